@@ -1,0 +1,1 @@
+# Libraries that individual layers add (shader compiler, dialog drawing).

@@ -1,0 +1,60 @@
+#include "core/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/msgbox/MessageBox.h"
+#include "platform/window/ActiveWindow.h"
+
+namespace {
+const char* const kCaption = "Morvane";
+constexpr size_t kBoxBuffer = 65536;
+constexpr size_t kTitleBuffer = 520;
+}  // namespace
+
+void fatalError(const char* format, ...) {
+    static char buffer[kBoxBuffer];
+    if (!format) format = "(NULL)";
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    showMessageBox(kCaption, buffer, MessageBoxKind::Error);
+    std::exit(-1);
+}
+
+int askOrQuit(const char* format, ...) {
+    static char buffer[kBoxBuffer];
+    if (!format) format = "(NULL)";
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    int answer = showMessageBox(kCaption, buffer, MessageBoxKind::Question);
+    if (answer == IDNO) std::exit(1);
+    return answer;
+}
+
+void printTitle(const char* format, ...) {
+    if (!format) return;
+    char buffer[kTitleBuffer];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    setActiveWindowTitle(buffer);
+}
+
+void printTitleString(const std::string& text) { setActiveWindowTitle(text.c_str()); }
+
+void askOrQuitValue(int value) { askOrQuit("%d", value); }
+void askOrQuitValue(bool value) { askOrQuit("%s", value ? "TRUE" : "FALSE"); }
+void askOrQuitValue(float value) { askOrQuit("%f", static_cast<double>(value)); }
+void askOrQuitValue(const std::pair<int, int>& value) { askOrQuit("%d,%d", value.first, value.second); }
+void askOrQuitValue(const std::string& value) { askOrQuit("%s", value.c_str()); }
+void askOrQuitDebug() { askOrQuit("%s", "DEBUG"); }
+void printTitleValue(int value) { printTitle("%d", value); }
+void printTitleValue(float value) { printTitle("%f", static_cast<double>(value)); }
+void printTitleValue(double value) { printTitle("%f", value); }
+void printTitleValue(bool value) { printTitleString(value ? "TRUE" : "FALSE"); }

@@ -1,0 +1,29 @@
+#pragma once
+// Message boxes and title printing, captioned "Morvane".
+#include <string>
+#include <utility>
+
+#if defined(__GNUC__)
+#define MORVANE_PRINTF(a, b) __attribute__((format(printf, a, b)))
+#else
+#define MORVANE_PRINTF(a, b)
+#endif
+
+// Error box, then exit with code -1.
+[[noreturn]] void fatalError(const char* format, ...) MORVANE_PRINTF(1, 2);
+// Yes/No box; No exits with code 1, Yes returns IDYES.
+int askOrQuit(const char* format, ...) MORVANE_PRINTF(1, 2);
+// Formats into the active window's title (nothing while there is no window).
+void printTitle(const char* format, ...) MORVANE_PRINTF(1, 2);
+void printTitleString(const std::string& text);
+
+void askOrQuitValue(int value);
+void askOrQuitValue(bool value);
+void askOrQuitValue(float value);
+void askOrQuitValue(const std::pair<int, int>& value);
+void askOrQuitValue(const std::string& value);
+void askOrQuitDebug();
+void printTitleValue(int value);
+void printTitleValue(float value);
+void printTitleValue(double value);
+void printTitleValue(bool value);

@@ -1,0 +1,8 @@
+#pragma once
+#include "core/qXmlNode.h"
+
+// Placeholder until its own unit is built.
+class qDebug : public qXmlNode {
+public:
+    explicit qDebug(qXmlNode* parent) : qXmlNode("debug", parent) {}
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The archive reader: every file of the show comes from "data.dat".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <unzip.h>
+
+// One file in memory. `data` holds exactly `size` bytes, followed by one zero
+// byte that `size` does not count (for text readers). The position is shared
+// by every holder of the buffer.
+struct qFileBuffer {
+    qFileBuffer(const std::string& name, unsigned char* data, uint32_t size);
+
+    // Copies count bytes from the read position; stops at the end of the data.
+    void read(void* destination, int count);
+    bool eof() const;
+    // Reads one raw or zlib-packed block of `length` bytes (see the mesh format).
+    bool readBlock(void* destination, unsigned length);
+
+    std::string name;
+    unsigned char* data;
+    uint32_t size;
+    uint32_t position = 0;
+};
+
+class qFileSystem {
+public:
+    qFileSystem() = default;
+    qFileSystem(const qFileSystem&) = delete;
+    qFileSystem& operator=(const qFileSystem&) = delete;
+    ~qFileSystem();
+
+    void open();
+    qFileBuffer* readFile(const std::string& name);
+    bool exists(const std::string& name);
+
+    std::vector<qFileBuffer*> cache;
+    std::string archiveName;
+    std::string baseDirectory;
+    unzFile archive = nullptr;
+    unz_file_info entryInfo{};
+};
+
+extern qFileSystem fileSystem;

@@ -1,0 +1,8 @@
+#pragma once
+#include "core/qXmlNode.h"
+
+// Placeholder until its own unit is built.
+class qProgress : public qXmlNode {
+public:
+    explicit qProgress(qXmlNode* parent) : qXmlNode("progress", parent) {}
+};

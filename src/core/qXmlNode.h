@@ -1,0 +1,92 @@
+#pragma once
+// Configuration node bound to one XML element, with typed settings and the
+// process-wide float registry.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+using StringMap = std::map<std::string, std::string>;
+
+class qXmlNode {
+public:
+    explicit qXmlNode(const std::string& tag);
+    qXmlNode(const std::string& tag, const std::string& name);
+    qXmlNode(const std::string& tag, qXmlNode* parent);
+    qXmlNode(const std::string& tag, const std::string& name, qXmlNode* parent);
+
+    qXmlNode(const qXmlNode&) = delete;
+    qXmlNode& operator=(const qXmlNode&) = delete;
+
+    // Virtual operations, in this order.
+    virtual bool load(const std::string& fileName);
+    virtual void readParameters();
+    virtual void link();
+    virtual bool init();
+    virtual float update(float time);
+    virtual void begin();
+    virtual void end();
+    virtual ~qXmlNode();
+    virtual bool parse(TiXmlNode* node);
+
+    void readAttributes();
+    void readParameterElements();
+    void loadTree();
+
+    static std::string getAttribute(TiXmlNode* node, const std::string& attributeName);
+
+    void getFloat(const StringMap& map, const std::string& key, float& field, bool publish);
+    void getVec2(const StringMap& map, const std::string& key, float field[2], bool publish);
+    void getVec3(const StringMap& map, const std::string& key, float field[3], bool publish);
+    void getVec4(const StringMap& map, const std::string& key, float field[4], bool publish);
+    void getDouble(const StringMap& map, const std::string& key, double& field);
+    void getInt(const StringMap& map, const std::string& key, int& field);
+    void getInt2(const StringMap& map, const std::string& key, int field[2]);
+    void getString(const StringMap& map, const std::string& key, std::string& field);
+    void getBool(const StringMap& map, const std::string& key, bool& field);
+
+    StringMap attributes;
+    StringMap parameters;
+    TiXmlElement* element = nullptr;
+    std::string tag;
+    std::string path;
+    std::vector<qXmlNode*> children;
+    bool enable = true;
+    std::string name;
+    std::string type;
+
+private:
+    void getFloats(const StringMap& map, const std::string& key, float* field, int count, bool publish);
+};
+
+// Process-wide map from dotted names to published float fields. Entries point
+// into the publishing objects; an object that publishes and dies before the
+// process ends must withdraw its entries (floatRegistryRemoveRange).
+using FloatRegistry = std::map<std::string, float*>;
+extern FloatRegistry floatRegistry;
+
+// Inserts name -> field unless the name is registered already.
+void floatRegistryPublish(const std::string& name, float* field);
+// Removes every entry that points into [begin, end).
+void floatRegistryRemoveRange(const void* begin, const void* end);
+
+bool isTrueWord(const std::string& text);
+
+// Readers of scene-style value elements (<name value="..."/>).
+bool readValueVec3(TiXmlNode* parent, const std::string& name, float out[3]);
+bool readValueFloat(TiXmlNode* parent, const std::string& name, float& out);
+bool readValueInt(TiXmlNode* parent, const std::string& name, int& out);
+bool readValueString(TiXmlNode* parent, const std::string& name, std::string& out);
+
+// An XML document that can be filled from bytes in memory, with line ends
+// normalised as the library's file loader does.
+class qXmlDocument : public TiXmlDocument {
+public:
+    bool loadBuffer(size_t length, const void* data, TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
+    // The loader's own error text when it failed before parsing, else the library's.
+    std::string errorText() const;
+
+private:
+    std::string loaderError;
+};
