@@ -5,4 +5,5 @@
 class qShaderManager : public qXmlNode {
 public:
     explicit qShaderManager(qXmlNode* parent) : qXmlNode("shader", parent) {}
+    bool createContext() { return true; }
 };

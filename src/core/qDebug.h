@@ -5,4 +5,6 @@
 class qDebug : public qXmlNode {
 public:
     explicit qDebug(qXmlNode* parent) : qXmlNode("debug", parent) {}
+    float update(float) override { return 0; }
+    bool light = false;
 };

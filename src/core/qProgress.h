@@ -5,4 +5,6 @@
 class qProgress : public qXmlNode {
 public:
     explicit qProgress(qXmlNode* parent) : qXmlNode("progress", parent) {}
+    void step(const char*) {}
+    void finish() {}
 };

@@ -1,8 +1,21 @@
 #pragma once
+#include <string>
+
 #include "core/qXmlNode.h"
+#include "platform/window/Win32.h"
 
 // Placeholder until its own unit is built.
 class qWindow : public qXmlNode {
 public:
     explicit qWindow(qXmlNode* parent) : qXmlNode("window", parent) {}
+    bool runSetupDialog(HINSTANCE) { return true; }
+    void create(int) {}
+    void run() {}
+    HWND hwnd = nullptr;
+    HDC hdc = nullptr;
+    std::string title = "SoLaNiR";
+    int width = 640, height = 480, colorBits = 32, hz = 60;
+    bool fullscreen = false, dialog = false, resize = false;
+    unsigned char keys[256] = {};
+    int texture = 256, multisample = 0;
 };
