@@ -19,6 +19,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
+        textureCache.clear();  // names cached under an earlier test's context
         camera.aspect = 4.0 / 3.0;
         clear(0, 0, 0);
         glMatrixMode(GL_MODELVIEW);

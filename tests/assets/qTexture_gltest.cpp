@@ -65,6 +65,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
+        textureCache.clear();  // names cached under an earlier test's context
         openGL.vendor = 0;
     }
     void TearDown() override {
