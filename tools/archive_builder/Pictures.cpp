@@ -149,8 +149,8 @@ Image picture(int index) {
         case 7: d = std::fabs(r - 0.6f); break;                                   // ring
         case 8: d = std::fabs(std::fmod(r * 8 - a / (2 * kPi) * 1 + 8, 1.0f) - 0.5f) / 8; break;  // spiral
         case 9:
-            for (int i = 0; i < 400; ++i) {  // Lissajous curve
-                float t = i / 400.0f * 2 * kPi;
+            for (int i = 0; i < 900; ++i) {  // Lissajous curve
+                float t = i / 900.0f * 2 * kPi;
                 float px = 0.75f * std::sin(3 * t + 0.5f), py = 0.75f * std::sin(2 * t);
                 d = std::fmin(d, std::sqrt((u - px) * (u - px) + (v - py) * (v - py)));
             }
@@ -172,7 +172,7 @@ Image picture(int index) {
         }
         }
         float k = std::exp(-d * 40) + 0.4f * std::exp(-d * 8);
-        Rgb hue = palette(index / 6.0f + a / (2 * kPi) * 0.3f, {0.6f, 0.6f, 0.6f}, {0.4f, 0.4f, 0.4f}, {1, 1, 1},
+        Rgb hue = palette(index / 6.0f + std::cos(a) * 0.15f + r * 0.2f, {0.6f, 0.6f, 0.6f}, {0.4f, 0.4f, 0.4f}, {1, 1, 1},
                           {0.0f, 0.33f, 0.67f});
         return hue * clamp01(k) * smoothstep(1.0f, 0.9f, std::fmax(std::fabs(u), std::fabs(v)));
     });
