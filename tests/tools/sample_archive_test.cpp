@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unzip.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -45,6 +45,10 @@ std::map<std::string, std::string> parametersOf(const TiXmlElement* element) {
         if (!name.empty() && !value.empty()) out.emplace(name, value);
     }
     return out;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool isNumber(const std::string& s) {
@@ -106,7 +110,7 @@ void collectNamedFiles(const TiXmlElement* element, std::vector<std::string>& ou
     for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (e->ValueStr() == "parameter") {
             std::string name = firstWord(e->Attribute("name"));
-            if (name == "filename" || (name.size() > 4 && name.compare(name.size() - 4, 4, "File") == 0))
+            if (name == "filename" || endsWith(name, "File"))
                 out.push_back(firstWord(e->Attribute("value")));
         }
         collectNamedFiles(e, out);
@@ -128,9 +132,14 @@ TEST_F(SampleArchive, HoldsEveryFileTheConfigurationNames) {
     named.push_back("data\\glow.jpg");
     collectNamedFiles(engine, named);
     // The pictures of resources still waiting in comments must be there as well.
-    std::regex picture(R"(data\\[A-Za-z0-9_\\]+\.(jpg|png))");
-    for (std::sregex_iterator it(demoText.begin(), demoText.end(), picture), end; it != end; ++it)
-        named.push_back(it->str());
+    for (size_t at = demoText.find("data\\"); at != std::string::npos; at = demoText.find("data\\", at + 1)) {
+        size_t end = at;
+        while (end < demoText.size() && (std::isalnum(static_cast<unsigned char>(demoText[end])) ||
+                                         demoText[end] == '_' || demoText[end] == '\\' || demoText[end] == '.'))
+            ++end;
+        std::string name = demoText.substr(at, end - at);
+        if (endsWith(name, ".jpg") || endsWith(name, ".png")) named.push_back(name);
+    }
     ASSERT_GT(named.size(), 30u);
     for (const std::string& name : named) EXPECT_TRUE(inArchive(name)) << name;
 }
@@ -145,8 +154,7 @@ TEST_F(SampleArchive, PicturesDecodeWithPowerOfTwoSides) {
     }
     int pictures = 0;
     for (const std::string& entry : names) {
-        bool jpeg = entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".jpg") == 0;
-        bool png = entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".png") == 0;
+        bool jpeg = endsWith(entry, ".jpg"), png = endsWith(entry, ".png");
         if (!jpeg && !png) continue;
         ++pictures;
         SCOPED_TRACE(entry);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/qXmlNode.h"
+#include <tinyxml.h>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +28,26 @@ std::string firstWord(const char* text) {
     if (b == std::string::npos) return "";
     size_t e = s.find_first_of(" \t\r\n", b);
     return s.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+// Parses XML text as the engine does: up to the first zero byte, with line ends normalised.
+bool parseXml(const std::string& bytes, TiXmlDocument& document) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size() && bytes[i] != 0; ++i) {
+        if (bytes[i] == '\r') {
+            text.push_back('\n');
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            text.push_back(bytes[i]);
+        }
+    }
+    if (text.empty()) {
+        document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    return !document.Error();
 }
 
 std::string archiveName(std::string name) {
@@ -69,10 +89,10 @@ bool readContent(const std::string& root, std::vector<ArchiveEntry>& entries, st
             return false;
         }
         if (endsWith(lower(name), ".xml")) {
-            qXmlDocument document;
-            if (!document.loadBuffer(bytes.size(), bytes.data())) {
+            TiXmlDocument document;
+            if (!parseXml(bytes, document)) {
                 error = full + ":" + std::to_string(document.ErrorRow()) + ":" + std::to_string(document.ErrorCol()) +
-                        ": malformed XML: " + document.errorText();
+                        ": malformed XML: " + document.ErrorDesc();
                 return false;
             }
         }
@@ -83,8 +103,8 @@ bool readContent(const std::string& root, std::vector<ArchiveEntry>& entries, st
 
 std::vector<std::string> namedFiles(const std::string& demoXml) {
     std::vector<std::string> out;
-    qXmlDocument document;
-    if (!document.loadBuffer(demoXml.size(), demoXml.data())) return out;
+    TiXmlDocument document;
+    if (!parseXml(demoXml, document)) return out;
     const TiXmlElement* engine = document.FirstChildElement("engine");
     if (!engine) return out;
     std::string music = "music.mp3";
