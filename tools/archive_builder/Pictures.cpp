@@ -167,7 +167,7 @@ Image picture(int index) {
         }
         default: {  // nebula
             float n = fbm2(u * 2.5f, v * 2.5f, 6, seed);
-            float k = smoothstep(0.45f, 0.8f, n) * smoothstep(1.0f, 0.3f, r);
+            float k = 1.4f * smoothstep(0.4f, 0.75f, n) * smoothstep(1.0f, 0.3f, r);
             return Rgb{k * 0.9f, k * 0.4f, k};
         }
         }
