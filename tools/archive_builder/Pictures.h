@@ -1,0 +1,8 @@
+#pragma once
+// The show's generated pictures: loading screen, glow sprite, overlays, sky boxes.
+#include <vector>
+
+#include "ZipWriter.h"
+
+// Appends every generated picture, in a fixed order.
+void addPictures(std::vector<ArchiveEntry>& entries);
