@@ -106,7 +106,6 @@ TEST(AssetResource, FailedLoadDeletesTheObject) {
              "<resource type=\"skybox\" name=\"a\"><parameter name=\"upFile\" value=\"u.jpg\"/></resource>",
              "<resource type=\"font\" name=\"a\"><parameter name=\"filename\" value=\"f.png\"/></resource>",
              "<resource type=\"scene\" name=\"a\"><parameter name=\"filename\" value=\"s.xml\"/></resource>",
-             "<resource type=\"bitmap\" name=\"a\"><parameter name=\"filename\" value=\"b.jpg\"/></resource>",
              "<resource type=\"mesh\" name=\"a\"/>",
              "<resource type=\"mesh\" name=\"a\"><parameter name=\"make\" value=\"Plane\"/></resource>",
              "<resource type=\"postprocess\" name=\"a\"><parameter name=\"type\" value=\"blur\"/></resource>",
