@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ locale_t cLocale() {
 }
 
 const char* skipSpace(const char* p) {
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (isWhiteSpace(*p)) ++p;
     return p;
 }
 
@@ -94,6 +95,26 @@ int scanDoubles(const char* text, double* out, int count, char separator) {
 }
 int scanInts(const char* text, int* out, int count, char separator) {
     return scanList(text, out, count, separator);
+}
+
+std::string formatText(const char* format, ...) {
+    if (!format) return std::string();
+    locale_t previous = uselocale(cLocale());
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(&out[0], out.size(), format, again);
+        out.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    uselocale(previous);
+    return out;
 }
 
 float parseFloat(const std::string& text) {
