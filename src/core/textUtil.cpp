@@ -189,9 +189,14 @@ void rawDump(const void* data, int size, const std::string& fileName) {
     if (!data || size < 0) return;
     FILE* f = std::fopen(fileName.c_str(), "wb");
     if (!f) return;
+    errno = 0;
     size_t written = std::fwrite(data, 1, static_cast<size_t>(size), f);
     int err = errno;
-    std::fclose(f);
+    // Buffered bytes that cannot be written fail only when the file is closed.
+    if (std::fclose(f) != 0 && written == static_cast<size_t>(size)) {
+        written = 0;
+        err = errno;
+    }
     if (written < static_cast<size_t>(size))
         fatalError("RawDump ERROR\n%s\n%s\n", fileName.c_str(), std::strerror(err));
 }
