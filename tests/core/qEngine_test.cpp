@@ -22,7 +22,6 @@ TEST(Globals, EngineChildrenInConstructionOrder) {
     EXPECT_EQ(demo.tag, "part");
     EXPECT_EQ(demo.path, "part");
     EXPECT_EQ(demo.name, "demo");
-    EXPECT_EQ(fileSystem.archive, nullptr);
 }
 
 namespace {

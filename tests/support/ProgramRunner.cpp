@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -99,6 +100,10 @@ bool ProgramRunner::start() {
         env.push_back(entry);
     }
     for (const auto& [k, v] : envSet) env.push_back(k + "=" + v);
+    // Outside ctest: no box may wait for a click, no sound device is needed.
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"MORVANE_ANSWER", "yes"}, {"SDL_AUDIODRIVER", "dummy"}})
+        if (!std::getenv(k) && !envSet.count(k) && std::find(envUnset.begin(), envUnset.end(), k) == envUnset.end())
+            env.push_back(std::string(k) + "=" + v);
     std::vector<char*> argp = pointers(argv);
     std::vector<char*> envp = pointers(env);
     std::string outPath = dir.file("stdout.txt");
