@@ -2,11 +2,15 @@
 #include <tinyxml.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <random>
 
 #include "core/qMath.h"
+#include "core/textUtil.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -264,16 +268,34 @@ TEST(TextForms, PrintersAndRoundTrip) {
 }
 
 TEST(TextForms, IndependentOfTheProcessLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma";
+    // A locale with a decimal comma, built for the test when none is installed.
+    testsupport::TempDir dir;
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (!ok) {
+        std::string cmd = "localedef -i de_DE -f ISO-8859-1 '" + dir.file("de_DE.iso88591") + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) {
+            setenv("LOCPATH", dir.path().c_str(), 1);
+            ok = std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1") != nullptr;
+        }
+    }
+    if (!ok) GTEST_SKIP() << "no locale with a decimal comma";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     Vec3 v{0, 0, 0};
     parseVec3(v, "1.5 2.5 3.5");
     std::string text = vec3ToString(v);
+    float f = parseFloat("0.25");
+    float pair[2] = {0, 0};
+    int n = scanFloats("1.5,2.5", pair, 2, ',');
     std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
+    EXPECT_STREQ(probe, "1,5") << "the locale is active";
     EXPECT_EQ(v, (Vec3{1.5f, 2.5f, 3.5f}));
     EXPECT_EQ(text, "1.500000 2.500000 3.500000");
+    EXPECT_EQ(f, 0.25f);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(pair[1], 2.5f);
 }
 
 namespace {
