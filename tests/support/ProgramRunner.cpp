@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <regex.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -236,10 +236,17 @@ std::string ProgramRunner::waitForWindow(const std::string& titleRegex, double t
     do {
         std::string out;
         if (capture({"xdotool", "search", "--onlyvisible", "--name", titleRegex}, out, 5) == 0 && !out.empty()) {
-            // xdotool matches part of the name; keep the ones whose whole title matches.
-            std::regex re(titleRegex, std::regex::extended);
+            // xdotool ignores case; keep the windows whose title matches with case.
+            regex_t re;
+            if (regcomp(&re, titleRegex.c_str(), REG_EXTENDED | REG_NOSUB) != 0) return "";
+            std::string found;
             for (const std::string& id : lines(out))
-                if (std::regex_search(windowTitle(id), re)) return id;
+                if (regexec(&re, windowTitle(id).c_str(), 0, nullptr, 0) == 0) {
+                    found = id;
+                    break;
+                }
+            regfree(&re);
+            if (!found.empty()) return found;
         }
         if (child > 0 && !running()) return "";
         pause(50);
