@@ -58,3 +58,7 @@ void printTitleValue(int value) { printTitle("%d", value); }
 void printTitleValue(float value) { printTitle("%f", static_cast<double>(value)); }
 void printTitleValue(double value) { printTitle("%f", value); }
 void printTitleValue(bool value) { printTitleString(value ? "TRUE" : "FALSE"); }
+void printTitleValue(const Vec2& value) {
+    printTitle("%f,%f", static_cast<double>(value[0]), static_cast<double>(value[1]));
+}
+void printTitleValue(const Vec3& value) { printTitleString(vec3ToString(value)); }

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "core/qMath.h"
+
 #if defined(__GNUC__)
 #define MORVANE_PRINTF(a, b) __attribute__((format(printf, a, b)))
 #else
@@ -27,3 +29,5 @@ void printTitleValue(int value);
 void printTitleValue(float value);
 void printTitleValue(double value);
 void printTitleValue(bool value);
+void printTitleValue(const Vec2& value);
+void printTitleValue(const Vec3& value);

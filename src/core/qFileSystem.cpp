@@ -102,12 +102,9 @@ qFileBuffer* qFileSystem::readFile(const std::string& name) {
         if (unzGetCurrentFileInfo(archive, &entryInfo, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             fatalError("GET ERROR INFO %s IN %s", asked, zip);
         uint64_t length = entryInfo.uncompressed_size;
-        unsigned char* block = allocateBlock(length);
+        // One read call returns an int, so an entry is at most 2 GB.
+        unsigned char* block = length > 0x7FFFFFFFull ? nullptr : allocateBlock(length);
         if (!block) fatalError("MEMORY ALLOC ERROR %s IN %s", asked, zip);
-        if (length > 0x7FFFFFFFull) {
-            std::free(block);
-            fatalError("MEMORY ALLOC ERROR %s IN %s", asked, zip);
-        }
         int got = length ? unzReadCurrentFile(archive, block, static_cast<unsigned>(length)) : 0;
         // A short read, a read error or a failed checksum: the entry is unusable.
         int closed = unzCloseCurrentFile(archive);

@@ -82,9 +82,9 @@ std::string qXmlNode::getAttribute(TiXmlNode* node, const std::string& attribute
     const char* v = e->Attribute(attributeName.c_str());
     if (!v) return "";
     const char* p = v;
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (isWhiteSpace(*p)) ++p;
     const char* q = p;
-    while (*q && !std::isspace(static_cast<unsigned char>(*q))) ++q;
+    while (*q && !isWhiteSpace(*q)) ++q;
     return std::string(p, q);
 }
 
@@ -174,7 +174,7 @@ namespace {
 // first attribute is "value"; null otherwise.
 const char* valueOf(TiXmlNode* parent, const std::string& name) {
     if (!parent) return nullptr;
-    TiXmlElement* e = parent->FirstChildElement(name);
+    TiXmlElement* e = parent->FirstChildElement(name.c_str());
     if (!e) return nullptr;
     const TiXmlAttribute* a = e->FirstAttribute();
     if (!a || std::strcmp(a->Name(), "value") != 0) return nullptr;
@@ -219,11 +219,13 @@ bool qXmlDocument::loadBuffer(size_t length, const void* data, TiXmlEncoding enc
     loaderError.clear();
     if (!data) {
         loaderError = "Error to read buffer";
+        ClearError();
         SetError(TIXML_ERROR, nullptr, nullptr, encoding);
         return false;
     }
     Clear();
     ClearError();
+    location.Clear();
     if (static_cast<long long>(length) <= 0) {
         SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, encoding);
         return false;

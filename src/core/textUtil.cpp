@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ locale_t cLocale() {
 }
 
 const char* skipSpace(const char* p) {
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (isWhiteSpace(*p)) ++p;
     return p;
 }
 
@@ -96,6 +97,26 @@ int scanInts(const char* text, int* out, int count, char separator) {
     return scanList(text, out, count, separator);
 }
 
+std::string formatText(const char* format, ...) {
+    if (!format) return std::string();
+    locale_t previous = uselocale(cLocale());
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(&out[0], out.size(), format, again);
+        out.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    uselocale(previous);
+    return out;
+}
+
 float parseFloat(const std::string& text) {
     float v = 0;
     return scanFloats(text.c_str(), &v, 1) == 1 ? v : 0.0f;
@@ -168,9 +189,14 @@ void rawDump(const void* data, int size, const std::string& fileName) {
     if (!data || size < 0) return;
     FILE* f = std::fopen(fileName.c_str(), "wb");
     if (!f) return;
+    errno = 0;
     size_t written = std::fwrite(data, 1, static_cast<size_t>(size), f);
     int err = errno;
-    std::fclose(f);
+    // Buffered bytes that cannot be written fail only when the file is closed.
+    if (std::fclose(f) != 0 && written == static_cast<size_t>(size)) {
+        written = 0;
+        err = errno;
+    }
     if (written < static_cast<size_t>(size))
         fatalError("RawDump ERROR\n%s\n%s\n", fileName.c_str(), std::strerror(err));
 }
