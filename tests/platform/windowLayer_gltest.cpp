@@ -97,12 +97,13 @@ TEST_F(WindowLayer, CreationSendsCreateAndSizeThenShowActivates) {
 TEST_F(WindowLayer, KeyMessagesCarryWin32Bits) {
     HWND w = make(WS_POPUP);
     ASSERT_NE(w, nullptr);
+    ShowWindow(w, SW_SHOW);
     Uint32 id = SDL_GetWindowID(sdlWindowOf(w));
     script.key(id, SDLK_q, true);
     script.key(id, SDLK_q, true, true);
     script.key(id, SDLK_q, false);
     script.key(id, SDLK_F4, true, false, KMOD_RALT);
-    script.key(0, SDLK_x, true);  // no focus window
+    script.key(0, SDLK_x, true);  // no focus window: the active window
     script.key(id, SDLK_VOLUMEUP, true);  // no virtual key: no message
     struct Expect {
         HWND hwnd;
@@ -114,7 +115,7 @@ TEST_F(WindowLayer, KeyMessagesCarryWin32Bits) {
         {w, WM_KEYDOWN, 'Q', true, false, false},
         {w, WM_KEYUP, 'Q', true, true, false},
         {w, WM_SYSKEYDOWN, VK_F4, false, false, true},
-        {nullptr, WM_KEYDOWN, 'X', false, false, false},
+        {w, WM_KEYDOWN, 'X', false, false, false},
     };
     MSG m;
     for (const Expect& e : expected) {

@@ -24,6 +24,16 @@ WindowHandle* windowOfSdlId(Uint32 id) {
     return nullptr;
 }
 
+// Keys without a focus window (input sent straight to the window while
+// another has the focus) go to the active window, as keyboard input does.
+WindowHandle* keyTarget(Uint32 id) {
+    if (WindowHandle* w = windowOfSdlId(id)) return w;
+    SDL_Window* active = activeWindow();
+    for (auto& w : windowLayer().windows)
+        if (active && w->sdl == active) return w.get();
+    return nullptr;
+}
+
 void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m{};
     m.hwnd = window;
@@ -46,7 +56,7 @@ void feedKey(const SDL_KeyboardEvent& key) {
     if (alt) bits |= 1u << 29;
     if (!down || key.repeat) bits |= 1u << 30;
     if (!down) bits |= 1u << 31;
-    post(windowOfSdlId(key.windowID), message, static_cast<WPARAM>(vk), static_cast<LPARAM>(bits));
+    post(keyTarget(key.windowID), message, static_cast<WPARAM>(vk), static_cast<LPARAM>(bits));
 }
 
 void feedWindowEvent(const SDL_WindowEvent& e) {
