@@ -147,6 +147,11 @@ TEST_F(MainWindow, SystemKeysLeaveTheFlagsAndAltF4Closes) {
     EXPECT_EQ(mainWindow.keys['A'], 0);
     EXPECT_EQ(mainWindow.keys[VK_F10], 0);
     EXPECT_EQ(mainWindow.keys[VK_F4], 0);
+    // AltGr (Ctrl+Alt) gives ordinary keys.
+    script.key(id, SDLK_e, true, false, KMOD_LCTRL | KMOD_RALT);
+    script.key(id, SDLK_ESCAPE, true);
+    loop([](int) {});
+    EXPECT_EQ(mainWindow.keys['E'], 1);
     // Closing does not destroy the window.
     EXPECT_NE(sdlWindowOf(mainWindow.hwnd), nullptr);
 }

@@ -26,7 +26,7 @@ LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 const char* const kClass = "LAYER_TEST_CLASS";
 
-class WindowLayer : public ::testing::Test {
+class Win32Layer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -50,7 +50,7 @@ protected:
     testsupport::ScriptedEvents script;
 };
 
-TEST_F(WindowLayer, ClassRegistration) {
+TEST_F(Win32Layer, ClassRegistration) {
     WNDCLASSEX wc{};
     wc.cbSize = sizeof(WNDCLASSEX);
     wc.lpfnWndProc = recordingProc;
@@ -65,7 +65,7 @@ TEST_F(WindowLayer, ClassRegistration) {
     EXPECT_EQ(GetLastError(), 1407u);
 }
 
-TEST_F(WindowLayer, CreationSendsCreateAndSizeThenShowActivates) {
+TEST_F(Win32Layer, CreationSendsCreateAndSizeThenShowActivates) {
     HWND w = make(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(received.size(), 2u);
@@ -94,7 +94,7 @@ TEST_F(WindowLayer, CreationSendsCreateAndSizeThenShowActivates) {
     EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
 }
 
-TEST_F(WindowLayer, KeyMessagesCarryWin32Bits) {
+TEST_F(Win32Layer, KeyMessagesCarryWin32Bits) {
     HWND w = make(WS_POPUP);
     ASSERT_NE(w, nullptr);
     ShowWindow(w, SW_SHOW);
@@ -133,7 +133,7 @@ TEST_F(WindowLayer, KeyMessagesCarryWin32Bits) {
     DestroyWindow(w);
 }
 
-TEST_F(WindowLayer, PeekWithoutRemovingAndFilters) {
+TEST_F(Win32Layer, PeekWithoutRemovingAndFilters) {
     HWND w = make(WS_POPUP);
     ASSERT_NE(w, nullptr);
     PostMessage(w, WM_KEYDOWN, 'A', 0);
@@ -150,7 +150,7 @@ TEST_F(WindowLayer, PeekWithoutRemovingAndFilters) {
     }
 }
 
-TEST_F(WindowLayer, DisplayModesAndScreenMetrics) {
+TEST_F(Win32Layer, DisplayModesAndScreenMetrics) {
     DEVMODE current{};
     ASSERT_TRUE(EnumDisplaySettings(nullptr, ENUM_CURRENT_SETTINGS, &current));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), static_cast<int>(current.dmPelsWidth));
@@ -182,7 +182,7 @@ TEST_F(WindowLayer, DisplayModesAndScreenMetrics) {
     DestroyWindow(framed);
 }
 
-TEST_F(WindowLayer, PixelFormatContextAndLoader) {
+TEST_F(Win32Layer, PixelFormatContextAndLoader) {
     // Without a current context the loader stays uninitialised.
     wglMakeCurrent(nullptr, nullptr);
     if (!glLoaderReady()) {

@@ -49,7 +49,9 @@ void feedKey(const SDL_KeyboardEvent& key) {
     if (vk == 0) return;
     bool down = key.type == SDL_KEYDOWN;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    bool system = alt || vk == VK_MENU || vk == VK_F10;
+    // Alt combinations and F10 are system keys; with Ctrl (AltGr) they are not.
+    bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    bool system = ((alt || vk == VK_MENU) && !ctrl) || vk == VK_F10;
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     // Repeat count 1, scan code, context (Alt), previous state, transition.
     uint32_t bits = 1u | ((static_cast<uint32_t>(key.keysym.scancode) & 0xFFu) << 16);
@@ -155,17 +157,19 @@ WindowLayer& windowLayer() {
 }
 
 bool ensureVideo() {
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        // Closing the window asks through WM_CLOSE alone; a full-screen window
+        // stays up when it loses the focus.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        std::atexit(shutDownVideo);
+    }
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return false;
-    }
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(shutDownVideo);
     }
     return true;
 }
