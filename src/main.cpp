@@ -6,8 +6,13 @@ int main(int, char**) {
     if (!engine.load("data\\demo.xml")) return 1;
     systemInfo.read();
 
+    mainWindow.create(SW_SHOWDEFAULT);
+    openGL.createContext(mainWindow.hdc, static_cast<unsigned char>(mainWindow.colorBits));
+
     engine.children.push_back(&demo);
     demo.element = engine.element ? engine.element->FirstChildElement(demo.tag) : nullptr;
     demo.init();
+
+    mainWindow.run();
     return 0;
 }
