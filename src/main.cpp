@@ -6,8 +6,10 @@ int main(int, char**) {
     if (!engine.load("data\\demo.xml")) return 1;
     systemInfo.read();
 
+    music.open();
     engine.children.push_back(&demo);
     demo.element = engine.element ? engine.element->FirstChildElement(demo.tag) : nullptr;
     demo.init();
+    music.play();
     return 0;
 }

@@ -8,4 +8,5 @@ public:
     qDemo() : qPart("demo") {}
     bool init() override { return true; }
     qR2T r2t;
+    bool repeat = false;
 };
