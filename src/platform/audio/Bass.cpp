@@ -277,7 +277,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
     const unsigned char* bytes = static_cast<const unsigned char*>(file);
     size_t size = static_cast<size_t>(length);
     if (mem) {
-        if (length == 0) return failWith<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
+        if (length == 0) return failWith<HSTREAM>(BASS_ERROR_FILEFORM, 0);
     } else {
         std::FILE* f = std::fopen(static_cast<const char*>(file), "rb");
         if (!f) return failWith<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
