@@ -131,9 +131,10 @@ TEST_F(Music, PlayStartsAtTheStartSettingAndLoopsWhenTheDemoRepeats) {
     EXPECT_LT(m.time, 0.7f);
     EXPECT_EQ(BASS_ChannelFlags(m.stream, 0, 0) & BASS_SAMPLE_LOOP, BASS_SAMPLE_LOOP);
     // Past its end the looping track goes on from its start.
-    sleepMs(600);
+    m.seek(0.9f);
+    sleepMs(300);
     m.updateTime();
-    EXPECT_LT(m.time, 0.6f);
+    EXPECT_LT(m.time, 0.85f);
     EXPECT_EQ(BASS_ChannelIsActive(m.stream), BASS_ACTIVE_PLAYING);
 }
 

@@ -197,7 +197,7 @@ TEST_P(AudioDevice, StreamStopsAtItsEndUnlessLooping) {
 
 TEST_P(AudioDevice, SpectrumOfASinePeaksAtItsBin) {
     HSTREAM s = open(tone());
-    std::vector<float> fft(8192, -1.0f);
+    std::vector<float> fft(8192 + 16, -1.0f);  // with a guard after the largest size
     // Before playing there is nothing to hear.
     ASSERT_NE(BASS_ChannelGetData(s, fft.data(), BASS_DATA_FFT1024), static_cast<DWORD>(-1));
     EXPECT_TRUE(std::all_of(fft.begin(), fft.begin() + 1024, [](float v) { return v == 0.0f; }));
@@ -215,7 +215,7 @@ TEST_P(AudioDevice, SpectrumOfASinePeaksAtItsBin) {
         EXPECT_NEAR(*peak, 0.25, 0.05) << size;
         EXPECT_LT(fft[static_cast<size_t>((8 << k) * 3)], 0.01f) << size;
         EXPECT_TRUE(std::all_of(fft.begin() + size / 2, fft.begin() + size, [](float v) { return v == 0.0f; }));
-        EXPECT_EQ(fft[static_cast<size_t>(size)], size < 8192 ? -1.0f : fft[size]) << "wrote past " << size;
+        EXPECT_EQ(fft[static_cast<size_t>(size)], -1.0f) << "wrote past " << size;
     }
     EXPECT_EQ(BASS_ChannelGetData(s, fft.data(), 0x80000006u), static_cast<DWORD>(-1));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
@@ -282,9 +282,10 @@ TEST(AudioInit, ExitWhilePlayingStopsTheOutputCleanly) {
     for (int device : {-1, 0}) {
         EXPECT_EXIT(
             {
+                // Made before the output starts, so destroyed after it stops.
+                static std::string bytes = tone();
                 useDummyDriver();
                 if (!BASS_Init(device, 44100, 0, nullptr, nullptr)) std::exit(3);
-                static std::string bytes = tone();
                 HSTREAM s = BASS_StreamCreateFile(1, bytes.data(), 0, bytes.size(), BASS_SAMPLE_LOOP);
                 if (!s || !BASS_ChannelPlay(s, 0)) std::exit(4);
                 sleepMs(60);
