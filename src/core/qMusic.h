@@ -1,21 +1,40 @@
 #pragma once
+// The show's music and clock: the track played from the archive, its position
+// in seconds, the pause and seek keys and the spectrum buffers.
+#include "core/qFileSystem.h"
 #include "core/qXmlNode.h"
 
-// Placeholder until its own unit is built.
 class qMusic : public qXmlNode {
 public:
-    explicit qMusic(qXmlNode* parent) : qXmlNode("music", "music.mp3", parent) {}
-    void open() {}
-    void play() {}
-    void updateTime() {}
-    void handleKeys() {}
-    void seek(float) {}
-    void endFrame() { lastTime = time; }
-    float deltaTime() const { return time - lastTime; }
-    void getFFT(unsigned int) {}
+    explicit qMusic(qXmlNode* parent);
+    ~qMusic() override;
+
+    void readParameters() override;
+
+    void open();
+    void play();
+    void updateTime();
+    void handleKeys();
+    void seek(float seconds);
+    void endFrame();
+    float deltaTime() const;
+    void getFFT(unsigned int type);
+    // Every audio error is fatal: returns false or does not return.
+    bool checkError();
+
+    // Spectrum buffers of 256, 512, 1024, 2048, 4096 and 8192 points; buffer
+    // i uses its first 256 << i entries.
     float fftBuffers[6][8192] = {};
     unsigned int stream = 0;
-    float time = 0, end = 0, origin = 0, lastTime = 0, start = 0;
+    float time = 0;
+    float end = 0;
+    float origin = 0;
+    float lastTime = 0;
+    float start = 0;
+    qFileBuffer* file = nullptr;
     bool paused = false;
     float step = 1.0f;
 };
+
+// The text of an audio error code ("" for a code without one).
+const char* bassErrorText(int code);

@@ -18,4 +18,5 @@ public:
     }
     bool repeat = false;
     qR2T r2t;
+    bool repeat = false;
 };

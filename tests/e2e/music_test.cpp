@@ -1,0 +1,70 @@
+// The program with its music: a short track plays and the program ends
+// cleanly; a track that is not audio, or is missing, ends with its message.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "support/TestSupport.h"
+#include "support/ToneMp3.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct ShowRun {
+    int exitCode;
+    std::string errors;
+};
+
+ShowRun runShow(const std::map<std::string, std::string>& archive, const std::string& audioDriver) {
+    TempDir dir;
+    writeZip(dir.file("data.dat"), archive);
+    std::string env = audioDriver.empty() ? "env -u SDL_AUDIODRIVER " : "env SDL_AUDIODRIVER=" + audioDriver + " ";
+    env += "MORVANE_ANSWER=yes ";
+    std::string command = "cd '" + dir.path() + "' && " + env + "timeout 60 '" MORVANE_BINARY_DIR "/tramodine' 2>'" +
+                          dir.file("stderr.txt") + "' >/dev/null";
+    int status = std::system(command.c_str());
+    ShowRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1000, readFile(dir.file("stderr.txt"))};
+    return run;
+}
+
+const std::string kConfig = "<engine><music/><part name=\"demo\"/></engine>\n";
+
+}  // namespace
+
+TEST(MusicE2E, AShortTrackPlaysAndTheProgramEndsCleanly) {
+    std::string track = toneMp3(44100, 2, 13230, 440.0);  // 0.3 s
+    // No sound card: the default device fails and the silent one plays; then
+    // SDL's dummy driver as a sound device with its own output thread.
+    for (const std::string driver : {"", "dummy"}) {
+        ShowRun run = runShow({{"data/demo.xml", kConfig}, {"music.mp3", track}}, driver);
+        EXPECT_EQ(run.exitCode, 0) << "driver '" << driver << "'\n" << run.errors;
+        EXPECT_EQ(run.errors.find("BASS ERROR"), std::string::npos) << run.errors;
+    }
+}
+
+TEST(MusicE2E, BadOrMissingTrackEndsWithItsMessage) {
+    struct Case {
+        std::map<std::string, std::string> archive;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"data/demo.xml", kConfig}, {"music.mp3", "ID3 but nothing after it"}},
+         "Morvane: BASS ERROR!\nunsupported file format"},
+        {{{"data/demo.xml", kConfig}, {"music.mp3", ""}}, "Morvane: BASS ERROR!\nunsupported file format"},
+        {{{"data/demo.xml", kConfig}}, "Morvane: FILE NOT FOUND music.mp3 IN data.dat"},
+    };
+    for (const Case& c : cases) {
+        ShowRun run = runShow(c.archive, "");
+        EXPECT_EQ(run.exitCode, 255) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
+}
+
+TEST(MusicE2E, DisabledMusicNeedsNoTrack) {
+    ShowRun run = runShow({{"data/demo.xml", "<engine><music enable=\"false\"/><part name=\"demo\"/></engine>\n"}}, "");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+}
