@@ -8,7 +8,20 @@
 class qWindow : public qXmlNode {
 public:
     explicit qWindow(qXmlNode* parent) : qXmlNode("window", parent) {}
-    bool runSetupDialog(HINSTANCE) { return true; }
+    // Settings from the <window> attributes (added for the start-up dialog's needs).
+    void readParameters() override {
+        getString(attributes, "title", title);
+        getInt(attributes, "width", width);
+        getInt(attributes, "height", height);
+        getInt(attributes, "colorBits", colorBits);
+        getInt(attributes, "hz", hz);
+        getBool(attributes, "fullscreen", fullscreen);
+        getBool(attributes, "dialog", dialog);
+        getBool(attributes, "resize", resize);
+        getInt(attributes, "texture", texture);
+        getInt(attributes, "multisample", multisample);
+    }
+    bool runSetupDialog(HINSTANCE instance);
     void create(int) {}
     void run() {}
     HWND hwnd = nullptr;
