@@ -16,6 +16,8 @@ bool isDown(int vk) { return (qFPS::platform.keyState(vk) & 0x8000) != 0; }
 
 qFPS::qFPS(qXmlNode* parent) : qXmlNode("fps", parent) {}
 
+qFPS::~qFPS() { floatRegistryRemoveRange(this, this + 1); }
+
 void qFPS::readParameters() {
     getBool(attributes, "enable", active);
     getFloat(attributes, "force", force, true);

@@ -6,7 +6,7 @@
 class qFPS : public qXmlNode {
 public:
     explicit qFPS(qXmlNode* parent);
-    ~qFPS() override = default;
+    ~qFPS() override;
 
     void readParameters() override;
     void tick();

@@ -84,7 +84,7 @@ public:
         io.LogFilename = nullptr;
         if (FILE* f = std::fopen(kFontFile, "rb")) {
             std::fclose(f);
-            io.Fonts->AddFontFromFileTTF(kFontFile, 13.0f);
+            io.Fonts->AddFontFromFileTTF(kFontFile, 11.0f);
         }
         applyStyle();
         if (!ImGui_ImplSDL2_InitForOpenGL(w, context)) return false;
