@@ -61,9 +61,9 @@ void applyStyle() {
     c[ImGuiCol_FrameBgHovered] = white;
     c[ImGuiCol_FrameBgActive] = white;
     c[ImGuiCol_CheckMark] = ImVec4(0, 0, 0, 1);
-    c[ImGuiCol_Header] = ImVec4(0.0f, 0.0f, 0.5f, 1);
-    c[ImGuiCol_HeaderHovered] = ImVec4(0.0f, 0.0f, 0.5f, 1);
-    c[ImGuiCol_HeaderActive] = ImVec4(0.0f, 0.0f, 0.5f, 1);
+    c[ImGuiCol_Header] = ImVec4(0.60f, 0.75f, 0.95f, 1);
+    c[ImGuiCol_HeaderHovered] = ImVec4(0.70f, 0.82f, 0.98f, 1);
+    c[ImGuiCol_HeaderActive] = ImVec4(0.60f, 0.75f, 0.95f, 1);
 }
 
 class Renderer {
@@ -102,7 +102,11 @@ public:
             dialog.send(proc, DialogMessage::Close);
         } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             dialog.send(proc, DialogMessage::Close);
-        } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !popupOpen) {
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat && popupOpen) {
+            // Escape or Return with a list dropped down only closes the list.
+            SDL_Keycode k = e.key.keysym.sym;
+            if (k == SDLK_ESCAPE || k == SDLK_RETURN || k == SDLK_KP_ENTER) closePopup = true;
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             SDL_Keycode k = e.key.keysym.sym;
             if (k == SDLK_ESCAPE) dialog.send(proc, DialogMessage::Command, 2);
             if (k == SDLK_RETURN || k == SDLK_KP_ENTER) dialog.send(proc, DialogMessage::Command, defaultButton());
@@ -122,6 +126,7 @@ public:
         std::vector<Dialog::Control>& controls = dialog.controls();
         for (size_t i = 0; i < controls.size() && !dialog.ended(); ++i) drawControl(controls, i);
         popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+        closePopup = false;
         ImGui::End();
         ImGui::Render();
         glViewport(0, 0, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y));
@@ -195,6 +200,7 @@ private:
             float listHeight = s.h * kUnitY;
             ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(10000.0f, listHeight));
             if (ImGui::BeginCombo("##combo", preview, ImGuiComboFlags_None)) {
+                if (closePopup) ImGui::CloseCurrentPopup();
                 for (size_t j = 0; j < c.items.size(); ++j) {
                     ImGui::PushID(static_cast<int>(j));
                     bool selected = static_cast<int>(j) == c.selection;
@@ -268,6 +274,7 @@ private:
     bool sdlBackend = false;
     bool glBackend = false;
     bool popupOpen = false;
+    bool closePopup = false;
     GLuint pictureTexture = 0;
 };
 
