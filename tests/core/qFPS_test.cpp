@@ -202,3 +202,27 @@ TEST_F(FreeFly, AimLooksAlongForward) {
     EXPECT_EQ(camera.target[1], 2.0f);
     EXPECT_EQ(camera.target[2], 4.0f);
 }
+
+TEST(FreeFlySettings, ReadFromTheElementAndPublished) {
+    const char* markup = "<fps enable=\"true\" force=\"10\" drag=\"2\" sensitivity=\"bad\"/>";
+    qXmlDocument doc;
+    ASSERT_TRUE(doc.loadBuffer(strlen(markup), markup));
+    {
+        qFPS node(nullptr);
+        node.path = "test.fps";
+        node.element = doc.RootElement();
+        node.loadTree();
+        EXPECT_TRUE(node.active);
+        EXPECT_TRUE(node.enable);
+        EXPECT_EQ(node.force, 10.0f);
+        EXPECT_EQ(node.drag, 2.0f);
+        EXPECT_EQ(node.sensitivity, 100.0f);  // malformed keeps the default
+        ASSERT_EQ(floatRegistry.count("test.fps.force"), 1u);
+        EXPECT_EQ(floatRegistry["test.fps.force"], &node.force);
+    }
+    EXPECT_EQ(floatRegistry.count("test.fps.force"), 0u);  // withdrawn with the node
+
+    qFPS defaults(nullptr);
+    EXPECT_FALSE(defaults.active);
+    EXPECT_TRUE(defaults.enable);
+}
