@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -152,6 +151,17 @@ std::string waitForWindow(const std::string& display, const std::string& title, 
     return "";
 }
 
+// "mm:ss seconds" as the debug title's time mode writes it, e.g. "02:05 125.500000".
+bool isTimeTitle(const std::string& t) {
+    auto digit = [&t](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    if (t.size() < 8 || !digit(0) || !digit(1) || t[2] != ':' || !digit(3) || !digit(4) || t[5] != ' ') return false;
+    size_t dot = t.find('.', 6);
+    if (dot == std::string::npos || t.size() - dot - 1 != 6) return false;
+    for (size_t i = (t[6] == '-' ? 7 : 6); i < t.size(); ++i)
+        if (i != dot && !digit(i)) return false;
+    return dot > (t[6] == '-' ? 7u : 6u);
+}
+
 std::string dialogXml(const std::string& title, const std::string& extra = "") {
     return "<engine><window dialog=\"true\" title=\"" + title + "\"/>" + extra + "</engine>";
 }
@@ -187,9 +197,12 @@ TEST_F(DialogE2E, OpensWithTheWindowTitleAsCaptionAndShowsTheGLVendor) {
     EXPECT_EQ(program.waitExit(20), 0);
 
     const std::string log = program.stderrText();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(log, m, std::regex("dialog control 1001: text=([^\n]*) checked"))) << log;
-    EXPECT_FALSE(std::string(m[1]).empty()) << "vendor line empty:\n" << log;
+    const std::string vendorTag = "dialog control 1001: text=";
+    size_t at = log.find(vendorTag);
+    ASSERT_NE(at, std::string::npos) << log;
+    size_t from = at + vendorTag.size();
+    std::string vendor = log.substr(from, log.find(" checked=", from) - from);
+    EXPECT_FALSE(vendor.empty()) << "vendor line empty:\n" << log;
     EXPECT_NE(log.find("dialog control 1003: text=" ), std::string::npos);
     EXPECT_NE(log.find("dialog open: caption=" + title), std::string::npos) << log;
 }
@@ -279,16 +292,15 @@ TEST_F(DialogE2E, DebugTitleIsReadBackFromTheShowWindow) {
         "<engine><window title=\"Debug Title Check\"/><debug title=\"time\"/></engine>";
     Program program(dir.path(), xml, display.name);
     // The title becomes "mm:ss seconds" from the first frame on.
-    const std::regex timeTitle("^[0-9]{2}:[0-9]{2} -?[0-9]+\\.[0-9]{6}$");
     std::string seen;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (program.running() && std::chrono::steady_clock::now() < until) {
         std::string ids = xdo("search --name '^[0-9]{2}:[0-9]{2} '");
         if (!ids.empty()) {
             seen = xdo("getwindowname " + ids.substr(0, ids.find('\n')));
-            if (std::regex_match(seen, timeTitle)) break;
+            if (isTimeTitle(seen)) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(std::regex_match(seen, timeTitle)) << "title: " << seen << "\n" << program.stderrText();
+    EXPECT_TRUE(isTimeTitle(seen)) << "title: " << seen << "\n" << program.stderrText();
 }
