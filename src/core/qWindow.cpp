@@ -28,7 +28,6 @@ void qWindow::readParameters() {
     getInt(attributes, "multisample", multisample);
 }
 
-bool qWindow::runSetupDialog(HINSTANCE) { return true; }
 
 void qWindow::create(int show) {
     HINSTANCE instance = GetModuleHandle(nullptr);
