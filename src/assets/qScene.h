@@ -7,6 +7,9 @@
 class qScene : public qXmlNode {
 public:
     qScene() : qXmlNode("scene") {}
+    // Cannot read scene files yet.
+    bool init() override { return false; }
+    std::string fileName;
     // Directory of the scene file being loaded.
     static std::string path;
 };

@@ -1,0 +1,18 @@
+#pragma once
+#include "core/qXmlNode.h"
+
+// Placeholder until its own unit is built.
+// Holds no geometry yet: makePlane fails.
+class qMesh : public qXmlNode {
+public:
+    qMesh() : qXmlNode("mesh"), id(++meshCounter) {}
+    bool makePlane() { return false; }
+    inline static int meshCounter = 0;
+    int id;
+};
+
+// Placeholder until its own unit is built.
+class qMeshTNV : public qMesh {
+public:
+    qMeshTNV() = default;
+};
