@@ -5,4 +5,6 @@
 class qFPS : public qXmlNode {
 public:
     explicit qFPS(qXmlNode* parent) : qXmlNode("fps", parent) {}
+    void tick() {}
+    void aim() {}
 };

@@ -47,7 +47,9 @@ TEST(DemoLoadPart, WhichElementsLoad) {
         BoundDemo b(engineWith(c.element));
         b.demo.loadPart(new qPart3());
         EXPECT_EQ(b.demo.parts.size(), c.loaded ? 1u : 0u) << c.element;
-        if (c.loaded) EXPECT_EQ(b.demo.parts.front()->path, "demo.part3");
+        if (c.loaded) {
+            EXPECT_EQ(b.demo.parts.front()->path, "demo.part3");
+        }
     }
 }
 
