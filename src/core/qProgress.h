@@ -1,10 +1,29 @@
 #pragma once
+// The loading screen: background, progress bar and filter picture after every loading step.
+#include <cstdint>
+
+#include "assets/qBitmap.h"
 #include "core/qXmlNode.h"
 
-// Placeholder until its own unit is built.
 class qProgress : public qXmlNode {
 public:
-    explicit qProgress(qXmlNode* parent) : qXmlNode("progress", parent) {}
-    void step(const char*) {}
-    void finish() {}
+    explicit qProgress(qXmlNode* parent);
+    ~qProgress() override = default;
+
+    void readParameters() override;
+    // Loads the two pictures and switches the screen on.
+    bool init() override;
+    // One loading step; the text is only a label and is not shown.
+    void step(const char* format, ...);
+    // Counts the step and draws the screen into the back buffer, without the swap.
+    void drawStep();
+    // Shows the number of counted steps when `debug` is set.
+    void finish();
+
+    qBitmap overlay;
+    qBitmap background;
+    uint32_t max = 1;
+    uint32_t count = 0;
+    uint32_t sleep = 0;
+    bool debug = false;
 };

@@ -1,0 +1,358 @@
+#include "assets/qTexture.h"
+
+#include <epoxy/gl.h>
+#include <GL/glu.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/globals.h"
+#include "core/messages.h"
+
+namespace {
+
+constexpr int kIntelVendor = 3;
+constexpr int kIntelMaxSide = 512;
+
+// Tightly packed rows for every pixel transfer: the loader's buffers have no row padding.
+class PackedPixelStore {
+public:
+    PackedPixelStore() {
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        for (GLenum mode : {GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT}) glPixelStorei(mode, 1);
+        for (GLenum mode : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_PACK_ROW_LENGTH,
+                            GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_UNPACK_SWAP_BYTES, GL_PACK_SWAP_BYTES,
+                            GL_UNPACK_LSB_FIRST, GL_PACK_LSB_FIRST})
+            glPixelStorei(mode, 0);
+    }
+    ~PackedPixelStore() { glPopClientAttrib(); }
+    PackedPixelStore(const PackedPixelStore&) = delete;
+    PackedPixelStore& operator=(const PackedPixelStore&) = delete;
+};
+
+void drawScreenQuad() {
+    const float a = static_cast<float>(camera.aspect);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-a, -1, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(a, -1, 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(a, 1, 0);
+    glTexCoord2f(0, 1);
+    glVertex3f(-a, 1, 0);
+    glEnd();
+}
+
+}  // namespace
+
+namespace textureImage {
+
+int powerOfTwoBelow(int side) {
+    if (side <= 0) return 0;
+    int p = 1;
+    while (p <= side / 2) p *= 2;
+    return p;
+}
+
+int expandedChannels(int channels) {
+    if (channels == 1) return 3;
+    if (channels == 2) return 4;
+    return channels;
+}
+
+std::vector<unsigned char> expand(const unsigned char* pixels, int width, int height, int channels) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const int out = expandedChannels(channels);
+    std::vector<unsigned char> result(count * static_cast<size_t>(out));
+    if (out == channels) {
+        std::memcpy(result.data(), pixels, result.size());
+        return result;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* src = pixels + i * static_cast<size_t>(channels);
+        unsigned char* dst = result.data() + i * static_cast<size_t>(out);
+        dst[0] = dst[1] = dst[2] = src[0];
+        if (channels == 2) dst[3] = src[1];
+    }
+    return result;
+}
+
+void flipRows(unsigned char* pixels, int width, int height, int channels) {
+    if (height <= 1) return;
+    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    std::vector<unsigned char> line(row);
+    for (int i = 0; i < height / 2; ++i) {
+        unsigned char* top = pixels + row * static_cast<size_t>(i);
+        unsigned char* bottom = pixels + row * static_cast<size_t>(height - 1 - i);
+        std::memcpy(line.data(), top, row);
+        std::memcpy(top, bottom, row);
+        std::memcpy(bottom, line.data(), row);
+    }
+}
+
+}  // namespace textureImage
+
+qTexture::qTexture() : qXmlNode("texture") {}
+
+qTexture::qTexture(TiXmlNode* node) : qXmlNode("texture") { parse(node); }
+
+bool qTexture::parse(TiXmlNode* node) {
+    if (!node || node->Type() == TiXmlNode::TINYXML_COMMENT) return false;
+    element = node->ToElement();
+    if (!element) return false;
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        if (std::strcmp(a->Name(), "name") == 0) name = a->Value();
+        else if (std::strcmp(a->Name(), "type") == 0) type = a->Value();
+    }
+    if (!name.empty()) load(true, true, false);
+    return true;
+}
+
+unsigned int qTexture::findCached(const std::string& file) {
+    auto it = textureCache.find(file);
+    return it == textureCache.end() ? 0 : it->second;
+}
+
+bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
+    id = findCached(name);
+    if (id) return true;
+    if (!fileSystem.exists(name)) return false;
+    qFileBuffer* buffer = fileSystem.readFile(name);
+    if (!buffer || !buffer->data || buffer->size == 0) return false;
+
+    progressScreen.step("load texture");
+    int width = 0, height = 0, channels = 0;
+    unsigned char* decoded =
+        stbi_load_from_memory(buffer->data, static_cast<int>(buffer->size), &width, &height, &channels, 0);
+    if (!decoded || width <= 0 || height <= 0 || channels <= 0) {
+        stbi_image_free(decoded);
+        fatalError("%d %d %d BAD PARAMETERS %s ", width, height, channels, name.c_str());
+    }
+    // The upload reads 3 or 4 bytes a pixel: grey images are widened first.
+    std::vector<unsigned char> pixels;
+    try {
+        pixels = textureImage::expand(decoded, width, height, channels);
+    } catch (const std::bad_alloc&) {
+        stbi_image_free(decoded);
+        return false;
+    }
+    stbi_image_free(decoded);
+    channels = textureImage::expandedChannels(channels);
+
+    int newWidth = textureImage::powerOfTwoBelow(width);
+    int newHeight = textureImage::powerOfTwoBelow(height);
+    if (openGL.vendor == kIntelVendor) {
+        newWidth = std::min(newWidth, kIntelMaxSide);
+        newHeight = std::min(newHeight, kIntelMaxSide);
+        compress = false;
+    }
+
+    progressScreen.step("scale texture:%s", name.c_str());
+    if (newWidth != width || newHeight != height) {
+        try {
+            std::vector<unsigned char> scaled(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) *
+                                              static_cast<size_t>(channels));
+            const GLenum format = channels == 3 ? GL_RGB : GL_RGBA;
+            PackedPixelStore store;
+            if (gluScaleImage(format, width, height, GL_UNSIGNED_BYTE, pixels.data(), newWidth, newHeight,
+                              GL_UNSIGNED_BYTE, scaled.data()) == 0) {
+                pixels.swap(scaled);
+                width = newWidth;
+                height = newHeight;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    progressScreen.step("flip texture:%s", name.c_str());
+    try {
+        textureImage::flipRows(pixels.data(), width, height, channels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    id = upload(name, channels, width, height, pixels.data(), compress, mipmap, clampToEdge);
+    if (!id) return false;
+    textureCache.emplace(name, id);
+    return true;
+}
+
+unsigned int qTexture::upload(const std::string& file, int channels, int width, int height,
+                              const unsigned char* pixels, bool compress, bool mipmap, bool clampToEdge) {
+    const GLenum format = channels == 3 ? GL_RGB : GL_RGBA;
+    progressScreen.step("upload texture:%s", file.c_str());
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    PackedPixelStore store;
+    if (clampToEdge && epoxy_gl_version() >= 12) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Without a mipmap chain a mipmapping filter would leave the texture incomplete.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+
+    const GLint internal = (compress && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc"))
+                               ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
+                               : static_cast<GLint>(format);
+    if (mipmap) {
+        if (epoxy_has_gl_extension("GL_SGIS_generate_mipmap")) {
+            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+            glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                         pixels);
+        } else {
+            // Every level in the final format, so a compressed level 0 does not leave the chain incomplete.
+            gluBuild2DMipmaps(GL_TEXTURE_2D, internal, width, height, format, GL_UNSIGNED_BYTE, pixels);
+        }
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+void qTexture::createEmpty(unsigned width, unsigned height) {
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+}
+
+void qTexture::copyFromScreen(unsigned width, unsigned height) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void qTexture::drawFullScreen() {
+    glPushAttrib(0xFFFFF);
+    camera.begin2D();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, id);
+    drawScreenQuad();
+    camera.end2D();
+    glPopAttrib();
+}
+
+void qTexture::drawDebugTile(int n, int column, int row) {
+    if (n == 0) return;
+    const float a = static_cast<float>(camera.aspect);
+    const float fn = static_cast<float>(n);
+    glPushAttrib(0xFFFFF);
+    camera.begin2D();
+    glScalef(1 / fn, 1 / fn, 1);
+    glTranslatef(2 * a * static_cast<float>(column) - 2 * a / fn, 2 / fn - 2 * static_cast<float>(row), 0);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, id);
+    drawScreenQuad();
+    glDisable(GL_TEXTURE_2D);
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(-a, -1);
+    glVertex2f(a, -1);
+    glVertex2f(a, 1);
+    glVertex2f(-a, 1);
+    glEnd();
+    camera.end2D();
+    glPopAttrib();
+}
+
+void qTexture::bind() {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
+void qTexture::unbind() {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void qTexture::setFilterNearest() {
+    bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    unbind();
+}
+
+void qTexture::setFilterLinear() {
+    bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    unbind();
+}
+
+void qTexture::setFilterMipmap() {
+    bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    unbind();
+}
+
+void qTexture::setAnisotropy(float value) {
+    bind();
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+        float maximum = 0;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+        float v = std::min(value, maximum);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &v);
+    }
+    unbind();
+}
+
+void qTexture::setWrapRepeat() {
+    bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    unbind();
+}
+
+void qTexture::setWrapClamp() {
+    bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    unbind();
+}
+
+void qTexture::setWrapClampToEdge() {
+    bind();
+    if (epoxy_gl_version() >= 12) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    unbind();
+}
+
+void qTexture::setWrapClampToBorder() {
+    bind();
+    if (epoxy_gl_version() >= 13) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    }
+    unbind();
+}
+
+bool qTexture::save(const std::string& file, bool tga, int width, int height, const unsigned char* rgba) {
+    int ok = 0;
+    if (rgba && width > 0 && height > 0)
+        ok = tga ? stbi_write_tga(file.c_str(), width, height, 4, rgba)
+                 : stbi_write_bmp(file.c_str(), width, height, 4, rgba);
+    if (ok) return true;
+    const char* reason = stbi_failure_reason();
+    askOrQuit("%s", reason ? reason : "(NULL)");
+    return false;
+}
