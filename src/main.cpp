@@ -1,13 +1,24 @@
 // Program entry: the fixed start-up sequence of the show.
 #include "core/globals.h"
+#include "core/messages.h"
 
 int main(int, char**) {
     fileSystem.open();
     if (!engine.load("data\\demo.xml")) return 1;
     systemInfo.read();
+    if (!mainWindow.runSetupDialog(nullptr)) return 0;
+    mainWindow.create(1);
+    openGL.createContext(mainWindow.hdc, static_cast<unsigned char>(mainWindow.colorBits));
+    progressScreen.step("start init");
+    music.open();
 
     engine.children.push_back(&demo);
-    demo.element = engine.element ? engine.element->FirstChildElement(demo.tag) : nullptr;
+    demo.element = engine.element->FirstChildElement(demo.tag);
+    if (!demo.element) fatalError("part node is not found!");
     demo.init();
+
+    progressScreen.finish();
+    music.play();
+    mainWindow.run();
     return 0;
 }

@@ -20,6 +20,8 @@ public:
     // The part that runs at clock c: the first enabled listed part whose
     // window holds it; null when none does.
     qPart* partAt(float c) const;
+    // Creates the seven fades at their times and initialises them.
+    bool createFades();
 
     bool savefile = false;
     bool light0 = false;
@@ -45,7 +47,6 @@ public:
 
 private:
     bool fetchSharedResources();
-    bool createFades();
 };
 
 // Progress through a window [start, end] at clock c; 1 for a window of no length.
