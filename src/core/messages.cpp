@@ -11,14 +11,18 @@ namespace {
 const char* const kCaption = "Morvane";
 constexpr size_t kBoxBuffer = 65536;
 constexpr size_t kTitleBuffer = 520;
+
+// Formats a box text; a null format shows "(NULL)".
+void formatBox(char* buffer, size_t size, const char* format, va_list args) {
+    std::vsnprintf(buffer, size, format ? format : "(NULL)", args);
+}
 }  // namespace
 
 void fatalError(const char* format, ...) {
     static char buffer[kBoxBuffer];
-    if (!format) format = "(NULL)";
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    formatBox(buffer, sizeof buffer, format, args);
     va_end(args);
     showMessageBox(kCaption, buffer, MessageBoxKind::Error);
     std::exit(-1);
@@ -26,10 +30,9 @@ void fatalError(const char* format, ...) {
 
 int askOrQuit(const char* format, ...) {
     static char buffer[kBoxBuffer];
-    if (!format) format = "(NULL)";
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    formatBox(buffer, sizeof buffer, format, args);
     va_end(args);
     int answer = showMessageBox(kCaption, buffer, MessageBoxKind::Question);
     if (answer == IDNO) std::exit(1);
