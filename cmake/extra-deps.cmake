@@ -1,1 +1,11 @@
 # Libraries that individual layers add (shader compiler, dialog drawing).
+
+# Cg layer: HLSL front end to SPIR-V, SPIR-V to GLSL.
+find_package(Threads REQUIRED)
+find_package(glslang CONFIG REQUIRED)
+find_package(spirv_cross_core CONFIG REQUIRED)
+find_package(spirv_cross_glsl CONFIG REQUIRED)
+target_compile_definitions(morvane PRIVATE ENABLE_HLSL)
+target_link_libraries(morvane PUBLIC
+  glslang::glslang glslang::SPIRV glslang::HLSL glslang::glslang-default-resource-limits
+  spirv-cross-glsl spirv-cross-core)
