@@ -2,6 +2,7 @@
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_glsl.hpp>
 
@@ -503,6 +504,10 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
     bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);
     result.listing = formatListing(shader.getInfoLog(), 1);
     if (!parsed) return;
+    if (shader.getIntermediate()->getNumEntryPoints() < 1) {
+        result.listing += "error: entry point \"" + entry + "\" not found\n";
+        return;
+    }
 
     glslang::TProgram program;
     program.addShader(&shader);
