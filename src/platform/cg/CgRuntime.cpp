@@ -772,7 +772,8 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
                     continue;
                 }
                 auto compiled = cgx::compileStage(desc.source, pa->entry, stage, cgGetProfileString(profile), options);
-                listing += compiled->listing;
+                // Both stages read the whole file: report its errors once.
+                if (listing.find(compiled->listing) == std::string::npos) listing += compiled->listing;
                 if (!compiled->ok) {
                     failed = true;
                     continue;
