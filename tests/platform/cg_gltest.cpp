@@ -433,7 +433,7 @@ TEST_F(CgLayer, BrokenEffectsFailWithTheLineInTheListing) {
 
 TEST_F(CgLayer, EffectSamplersGetManagedTextureUnits) {
     const char* src = R"(
-sampler2D first = sampler_state { MinFilter = Nearest; MagFilter = Nearest; };
+sampler2D first = sampler_state { MinFilter = Linear; MagFilter = Linear; WrapS = ClampToEdge; };
 sampler2D second;
 float4 f(float2 uv : TEXCOORD0) : COLOR { return tex2D(first, uv) + tex2D(second, uv); }
 technique t { pass p { FragmentProgram = compile arbfp1 f(); } }
@@ -456,6 +456,15 @@ technique t { pass p { FragmentProgram = compile arbfp1 f(); } }
     drawFullQuad();
     cgResetPassState(pass);
     EXPECT_TRUE(near(centre(), 255, 0, 255));
+    GLint filter = 0;
+    glBindTexture(GL_TEXTURE_2D, a);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR);  // from the sampler_state block
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, b);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    EXPECT_EQ(filter, GL_NEAREST);
 }
 
 }  // namespace

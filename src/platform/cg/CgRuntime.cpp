@@ -2,6 +2,7 @@
 // program objects. Vertex and fragment programs are compiled separately and
 // linked in pairs when bound; a stage without a program runs fixed-function.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -126,6 +127,12 @@ void setError(CGerror code) {
     r.lastError = code;
     r.lastErrorText = cgGetErrorString(code);
     if (r.callback) r.callback();
+}
+
+std::string lowerName(const std::string& s) {
+    std::string out;
+    for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 int stageIndex(Stage s) { return s == Stage::Vertex ? 0 : 1; }
@@ -344,6 +351,39 @@ bool loadProgram(CgProgramObject* p) {
     return true;
 }
 
+// sampler_state assignments of an effect's sampler, on the bound texture.
+void applySamplerStates(CgParameterObject* p) {
+    static const std::map<std::string, GLenum> names = {
+        {"minfilter", GL_TEXTURE_MIN_FILTER}, {"magfilter", GL_TEXTURE_MAG_FILTER},
+        {"wraps", GL_TEXTURE_WRAP_S},         {"wrapt", GL_TEXTURE_WRAP_T},
+        {"wrapr", GL_TEXTURE_WRAP_R},         {"addressu", GL_TEXTURE_WRAP_S},
+        {"addressv", GL_TEXTURE_WRAP_T},      {"addressw", GL_TEXTURE_WRAP_R},
+    };
+    static const std::map<std::string, GLint> values = {
+        {"nearest", GL_NEAREST},
+        {"linear", GL_LINEAR},
+        {"nearestmipmapnearest", GL_NEAREST_MIPMAP_NEAREST},
+        {"linearmipmapnearest", GL_LINEAR_MIPMAP_NEAREST},
+        {"nearestmipmaplinear", GL_NEAREST_MIPMAP_LINEAR},
+        {"linearmipmaplinear", GL_LINEAR_MIPMAP_LINEAR},
+        {"repeat", GL_REPEAT},
+        {"wrap", GL_REPEAT},
+        {"clamp", GL_CLAMP},
+        {"clamptoedge", GL_CLAMP_TO_EDGE},
+        {"clamptoborder", GL_CLAMP_TO_BORDER},
+        {"mirroredrepeat", GL_MIRRORED_REPEAT},
+        {"mirror", GL_MIRRORED_REPEAT},
+    };
+    for (const auto& st : p->samplerStates) {
+        auto n = names.find(lowerName(st.name));
+        std::string v;
+        for (char c : st.value)
+            if (!std::isspace(static_cast<unsigned char>(c))) v += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto val = values.find(v);
+        if (n != names.end() && val != values.end()) glTexParameteri(p->target, n->second, val->second);
+    }
+}
+
 void bindTexture(CgParameterObject* p, bool enable) {
     if (!p->target) return;
     GLint active = 0;
@@ -351,6 +391,7 @@ void bindTexture(CgParameterObject* p, bool enable) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(p->unit));
     if (enable) {
         glBindTexture(p->target, p->texture);
+        if (p->texture) applySamplerStates(p);
         if (p->target != GL_TEXTURE_3D && p->target != GL_TEXTURE_RECTANGLE) glEnable(p->target);
     } else if (p->target != GL_TEXTURE_3D && p->target != GL_TEXTURE_RECTANGLE) {
         glDisable(p->target);
@@ -410,12 +451,6 @@ bool knownState(const std::string& name) {
         "alphatestenable", "alphafunc", "lightingenable", "polygonmode", "colormask", "shademodel", "frontface",
         "zenable", "zwriteenable", "alphablendenable"};
     return names.count(name) != 0;
-}
-
-std::string lowerName(const std::string& s) {
-    std::string out;
-    for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 void enableIf(GLenum cap, bool on) {
