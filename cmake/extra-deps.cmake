@@ -9,3 +9,8 @@ target_compile_definitions(morvane PRIVATE ENABLE_HLSL)
 target_link_libraries(morvane PUBLIC
   glslang::glslang glslang::SPIRV glslang::HLSL glslang::glslang-default-resource-limits
   spirv-cross-glsl spirv-cross-core)
+if(MORVANE_SANITIZE)
+  # glslang is built without RTTI: UBSan's vptr check cannot see its types.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgCompiler.cpp
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+endif()
