@@ -11,6 +11,10 @@ target_link_libraries(morvane PUBLIC
   spirv-cross-glsl spirv-cross-core)
 if(MORVANE_SANITIZE)
   # glslang is built without RTTI: UBSan's vptr check cannot see its types.
+  # GCC 12 with the sanitizers reports std::regex internals as maybe
+  # uninitialised (a false positive inside libstdc++).
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgCompiler.cpp
-    PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+    PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr;-Wno-maybe-uninitialized")
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgEffectParser.cpp
+    PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
 endif()

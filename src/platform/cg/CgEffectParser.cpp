@@ -274,7 +274,17 @@ bool Parser::run() {
             if ((w == "texture" || w == "Texture") && first) {
                 std::string name = ident();
                 if (!name.empty()) out.textures.push_back(name);
-                while (i < s.size() && s[i] != ';') ++i;
+                while (i < s.size() && s[i] != ';') {
+                    if (s[i] == '<') {
+                        annotation();
+                        continue;
+                    }
+                    if (s[i] == '"') {
+                        ++i;
+                        while (i < s.size() && s[i] != '"') ++i;
+                    }
+                    ++i;
+                }
                 if (i < s.size()) ++i;
                 blank(at, i);
                 statement = i;
