@@ -2,3 +2,22 @@
 # Start-up dialog: Dear ImGui with its SDL2 and OpenGL2 back ends.
 # The back end calls GL directly, so libOpenGL must follow the static library.
 target_link_libraries(morvane PUBLIC PkgConfig::IMGUI -lOpenGL)
+
+# Cg layer: HLSL front end to SPIR-V, SPIR-V to GLSL.
+find_package(Threads REQUIRED)
+find_package(glslang CONFIG REQUIRED)
+find_package(spirv_cross_core CONFIG REQUIRED)
+find_package(spirv_cross_glsl CONFIG REQUIRED)
+target_compile_definitions(morvane PRIVATE ENABLE_HLSL)
+target_link_libraries(morvane PUBLIC
+  glslang::glslang glslang::SPIRV glslang::HLSL glslang::glslang-default-resource-limits
+  spirv-cross-glsl spirv-cross-core)
+if(MORVANE_SANITIZE)
+  # glslang is built without RTTI: UBSan's vptr check cannot see its types.
+  # GCC 12 with the sanitizers reports std::regex internals as maybe
+  # uninitialised (a false positive inside libstdc++).
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgCompiler.cpp
+    PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr;-Wno-maybe-uninitialized")
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgEffectParser.cpp
+    PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
+endif()

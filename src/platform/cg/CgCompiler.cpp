@@ -1,0 +1,757 @@
+#include "platform/cg/CgCompiler.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/MachineIndependent/localintermediate.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_glsl.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace cgx {
+
+namespace {
+
+const char* const kReservedPrefix = "cgx_r_";
+const char* const kStatePrefix = "cgx_gs_";
+constexpr int kMaxLights = 8;
+
+// Cg names that HLSL or GLSL reserve.
+const std::set<std::string>& reservedNames() {
+    static const std::set<std::string> names = {
+        "texture", "sampler", "vector", "matrix", "line", "point", "linear", "triangle", "lineadj",
+        "triangleadj", "centroid", "nointerpolation", "noperspective", "precise", "shared", "groupshared",
+        "snorm", "unorm", "sample", "pass", "technique", "compile", "cbuffer", "tbuffer", "packoffset",
+        "input", "output", "filter", "active", "common", "partition", "smooth", "flat", "superp", "lowp",
+        "mediump", "highp", "precision", "attribute", "varying", "buffer", "coherent", "volatile",
+        "restrict", "readonly", "writeonly", "subroutine", "patch", "invariant", "layout", "namespace",
+        "using", "union", "enum", "typedef", "template", "this", "goto", "inline", "noinline", "external",
+        "interface", "long", "short", "sizeof", "cast", "resource", "mat2", "mat3", "mat4", "vec2", "vec3",
+        "vec4", "ivec2", "ivec3", "ivec4", "bvec2", "bvec3", "bvec4", "uvec2", "uvec3", "uvec4", "main"};
+    return names;
+}
+
+bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// One glstate value the program reads: the HLSL declaration and how the
+// GLSL stage fills it from the fixed-function state.
+struct StateValue {
+    bool matrix = false;
+    bool array = false;     // indexed by light number
+    std::string glslInit;   // expression; "%i" stands for the light index
+};
+
+bool stateValueFor(const std::string& key, StateValue& out) {
+    static const std::map<std::string, std::string> matrices = {
+        {"modelview", "gl_ModelViewMatrix"},
+        {"projection", "gl_ProjectionMatrix"},
+        {"mvp", "gl_ModelViewProjectionMatrix"},
+    };
+    // matrix_[qual_]name[_index]
+    if (key.rfind("matrix_", 0) == 0) {
+        std::string rest = key.substr(7);
+        std::string qual;
+        for (const char* q : {"inverse_", "transpose_", "invtrans_"}) {
+            if (rest.rfind(q, 0) == 0) {
+                qual = std::string(q, std::strlen(q) - 1);
+                rest = rest.substr(std::strlen(q));
+            }
+        }
+        std::string base;
+        std::string index;
+        size_t us = rest.find('_');
+        std::string name = us == std::string::npos ? rest : rest.substr(0, us);
+        if (us != std::string::npos) index = rest.substr(us + 1);
+        if (name == "texture") {
+            base = "gl_TextureMatrix";
+            if (index.empty()) index = "0";
+        } else {
+            auto it = matrices.find(name);
+            if (it == matrices.end()) return false;
+            if (!index.empty() && index != "0") return false;
+            base = it->second;
+            index.clear();
+        }
+        std::string suffix = qual == "inverse" || qual == "invtrans" ? "Inverse" : "";
+        std::string expr = base + suffix + (index.empty() ? "" : "[" + index + "]");
+        // Cg's mul(M, v) reads a GL matrix transposed in the generated code.
+        if (qual == "transpose" || qual == "invtrans")
+            out.glslInit = expr;
+        else
+            out.glslInit = "transpose(" + expr + ")";
+        out.matrix = true;
+        return true;
+    }
+    static const std::map<std::string, std::pair<bool, std::string>> values = {
+        {"light_position", {true, "gl_LightSource[%i].position"}},
+        {"light_ambient", {true, "gl_LightSource[%i].ambient"}},
+        {"light_diffuse", {true, "gl_LightSource[%i].diffuse"}},
+        {"light_specular", {true, "gl_LightSource[%i].specular"}},
+        {"light_half", {true, "gl_LightSource[%i].halfVector"}},
+        {"light_attenuation",
+         {true, "vec4(gl_LightSource[%i].constantAttenuation, gl_LightSource[%i].linearAttenuation, "
+                "gl_LightSource[%i].quadraticAttenuation, gl_LightSource[%i].spotExponent)"}},
+        {"light_spot_direction", {true, "vec4(gl_LightSource[%i].spotDirection, gl_LightSource[%i].spotCosCutoff)"}},
+        {"lightprod_ambient", {true, "gl_FrontLightProduct[%i].ambient"}},
+        {"lightprod_diffuse", {true, "gl_FrontLightProduct[%i].diffuse"}},
+        {"lightprod_specular", {true, "gl_FrontLightProduct[%i].specular"}},
+        {"material_ambient", {false, "gl_FrontMaterial.ambient"}},
+        {"material_diffuse", {false, "gl_FrontMaterial.diffuse"}},
+        {"material_specular", {false, "gl_FrontMaterial.specular"}},
+        {"material_emission", {false, "gl_FrontMaterial.emission"}},
+        {"material_shininess", {false, "vec4(gl_FrontMaterial.shininess, 0.0, 0.0, 1.0)"}},
+        {"lightmodel_ambient", {false, "gl_LightModel.ambient"}},
+        {"lightmodel_scenecolor", {false, "gl_FrontLightModelProduct.sceneColor"}},
+        {"fog_color", {false, "gl_Fog.color"}},
+        {"fog_params", {false, "vec4(gl_Fog.density, gl_Fog.start, gl_Fog.end, gl_Fog.scale)"}},
+    };
+    auto it = values.find(key);
+    if (it == values.end()) return false;
+    out.array = it->second.first;
+    out.glslInit = it->second.second;
+    return true;
+}
+
+// Cg source rewritten for glslang's HLSL front end.
+struct Translation {
+    std::string hlsl;
+    std::set<std::string> stateKeys;
+    std::set<std::string> rectSamplers;  // GLSL names
+};
+
+void skipSpace(const std::string& s, size_t& i) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+}
+
+std::string readIdent(const std::string& s, size_t& i) {
+    size_t start = i;
+    if (i < s.size() && isIdentStart(s[i]))
+        while (i < s.size() && isIdentChar(s[i])) ++i;
+    return s.substr(start, i - start);
+}
+
+void translateInto(const std::string& s, Translation& t, std::string& out);
+
+// After "glstate": ".matrix.mvp", ".light[i].diffuse" and friends. Returns
+// false (and consumes nothing) when the path is not understood.
+bool translateState(const std::string& s, size_t& pos, Translation& t, std::string& out) {
+    size_t i = pos;
+    skipSpace(s, i);
+    if (i >= s.size() || s[i] != '.') return false;
+    ++i;
+    skipSpace(s, i);
+    std::string group = readIdent(s, i);
+    std::string key;
+    std::string indexText;
+    auto dotIdent = [&](std::string& name) {
+        size_t j = i;
+        skipSpace(s, j);
+        if (j >= s.size() || s[j] != '.') return false;
+        ++j;
+        skipSpace(s, j);
+        name = readIdent(s, j);
+        if (name.empty()) return false;
+        i = j;
+        return true;
+    };
+    if (group == "matrix") {
+        std::string name;
+        if (!dotIdent(name)) return false;
+        key = "matrix_";
+        if (name == "inverse" || name == "transpose" || name == "invtrans") {
+            key += name + "_";
+            if (!dotIdent(name)) return false;
+        }
+        key += name;
+        size_t j = i;
+        skipSpace(s, j);
+        if (j < s.size() && s[j] == '[') {
+            ++j;
+            skipSpace(s, j);
+            size_t d = j;
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            if (j == d) return false;
+            std::string digits = s.substr(d, j - d);
+            skipSpace(s, j);
+            if (j >= s.size() || s[j] != ']') return false;
+            i = j + 1;
+            key += "_" + digits;
+        }
+    } else if (group == "light" || group == "lightprod") {
+        size_t j = i;
+        skipSpace(s, j);
+        if (j >= s.size() || s[j] != '[') return false;
+        int depth = 0;
+        size_t start = j + 1;
+        for (; j < s.size(); ++j) {
+            if (s[j] == '[') ++depth;
+            if (s[j] == ']' && --depth == 0) break;
+        }
+        if (j >= s.size()) return false;
+        std::string inner = s.substr(start, j - start);
+        i = j + 1;
+        std::string field;
+        if (!dotIdent(field)) return false;
+        if (field == "spot") {
+            std::string sub;
+            if (!dotIdent(sub)) return false;
+            field += "_" + sub;
+        }
+        key = group + "_" + field;
+        translateInto(inner, t, indexText);
+    } else if (group == "material" || group == "lightmodel" || group == "fog") {
+        std::string field;
+        if (!dotIdent(field)) return false;
+        if (field == "front") {
+            if (!dotIdent(field)) return false;
+        }
+        key = group + "_" + field;
+    } else {
+        return false;
+    }
+    StateValue value;
+    if (!stateValueFor(key, value)) return false;
+    t.stateKeys.insert(key);
+    out += kStatePrefix + key;
+    if (value.array) out += "[" + indexText + "]";
+    pos = i;
+    return true;
+}
+
+void translateInto(const std::string& s, Translation& t, std::string& out) {
+    static const std::map<std::string, std::string> words = {
+        {"fixed", "half"},           {"fixed1", "half1"},         {"fixed2", "half2"},
+        {"fixed3", "half3"},         {"fixed4", "half4"},         {"fixed2x2", "half2x2"},
+        {"fixed3x3", "half3x3"},     {"fixed4x4", "half4x4"},     {"fixed3x4", "half3x4"},
+        {"fixed4x3", "half4x3"},     {"samplerRECT", "sampler2D"}, {"texRECT", "cgx_texRECT"},
+        {"texRECTproj", "cgx_texRECTproj"}, {"tex2Dproj", "cgx_tex2Dproj"},
+    };
+    size_t i = 0;
+    bool rectDeclaration = false;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '"') {
+            size_t start = i++;
+            while (i < s.size() && s[i] != '"' && s[i] != '\n') {
+                if (s[i] == '\\') ++i;
+                ++i;
+            }
+            if (i < s.size() && s[i] == '"') ++i;
+            out.append(s, start, i - start);
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            size_t start = i++;
+            while (i < s.size()) {
+                char d = s[i];
+                if (isIdentChar(d) || d == '.') {
+                    ++i;
+                } else if ((d == '+' || d == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E')) {
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            out.append(s, start, i - start);
+        } else if (isIdentStart(c)) {
+            std::string word = readIdent(s, i);
+            if (word == "glstate") {
+                if (translateState(s, i, t, out)) continue;
+                out += word;
+                continue;
+            }
+            if (rectDeclaration) {
+                t.rectSamplers.insert(glslIdentifier(word));
+                rectDeclaration = false;
+            }
+            auto it = words.find(word);
+            if (it != words.end()) {
+                if (word == "samplerRECT") rectDeclaration = true;
+                out += it->second;
+            } else {
+                out += glslIdentifier(word);
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+}
+
+std::string prelude(const Translation& t) {
+    std::string p =
+        "float4 cgx_tex2Dproj(sampler2D s, float3 c) { return tex2D(s, c.xy / c.z); }\n"
+        "float4 cgx_tex2Dproj(sampler2D s, float4 c) { return tex2Dproj(s, c); }\n"
+        "float4 cgx_texRECT(sampler2D s, float2 c) { return tex2D(s, c); }\n"
+        "float4 cgx_texRECTproj(sampler2D s, float3 c) { return tex2D(s, c.xy / c.z); }\n"
+        "float4 cgx_texRECTproj(sampler2D s, float4 c) { return tex2D(s, c.xy / c.w); }\n";
+    for (const std::string& key : t.stateKeys) {
+        StateValue v;
+        stateValueFor(key, v);
+        p += std::string("uniform ") + (v.matrix ? "float4x4 " : "float4 ") + kStatePrefix + key +
+             (v.array ? "[" + std::to_string(kMaxLights) + "]" : "") + ";\n";
+    }
+    return p;
+}
+
+std::string preamble(const std::vector<std::string>& options) {
+    std::string p;
+    for (size_t k = 0; k < options.size(); ++k) {
+        std::string o = options[k];
+        if ((o == "-D" || o == "-U") && k + 1 < options.size()) o += options[++k];
+        if (o.size() > 2 && o[0] == '-' && (o[1] == 'D' || o[1] == 'U')) {
+            std::string def = o.substr(2);
+            std::string name = def;
+            std::string value = "1";
+            size_t eq = def.find('=');
+            if (eq != std::string::npos) {
+                name = def.substr(0, eq);
+                value = def.substr(eq + 1);
+            }
+            if (name.empty()) continue;
+            p += "#undef " + name + "\n";
+            if (o[1] == 'D') p += "#define " + name + " " + value + "\n";
+        }
+    }
+    return p;
+}
+
+// glslang's "ERROR: 1:12: 'x' : message" lines as "(12) : error: 'x' : message".
+std::string formatListing(const std::string& log, int userString) {
+    std::istringstream in(log);
+    std::string line;
+    std::string out;
+    static const std::regex located(R"(^(ERROR|WARNING): (-?\d+):(\d+): (.*)$)");
+    static const std::regex plain(R"(^(ERROR|WARNING): (.*)$)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.find("need to transform to legalize") != std::string::npos) continue;
+        if (std::regex_match(line, m, located)) {
+            std::string kind = m[1] == "ERROR" ? "error" : "warning";
+            int str = std::stoi(m[2]);
+            if (str == userString)
+                out += "(" + m[3].str() + ") : " + kind + ": " + m[4].str() + "\n";
+            else
+                out += "(prelude) : " + kind + ": " + m[4].str() + "\n";
+        } else if (std::regex_match(line, m, plain)) {
+            if (m[2].str().find("compilation errors") != std::string::npos) continue;
+            out += m[1] == "ERROR" ? "error: " + m[2].str() + "\n" : "warning: " + m[2].str() + "\n";
+        } else {
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string swizzle(int components) {
+    switch (components) {
+    case 1: return ".x";
+    case 2: return ".xy";
+    case 3: return ".xyz";
+    default: return "";
+    }
+}
+
+// Where a varying of a semantic lives in the fixed-function pipeline.
+// Returns false for a semantic without a counterpart.
+bool builtinFor(Stage stage, bool input, const std::string& semantic, std::string& expr, int& size) {
+    std::smatch m;
+    static const std::regex texcoord(R"(^(TEXCOORD|TEX)([0-7])$)");
+    static const std::regex color(R"(^(COLOR|COL|COLOR0|COL0|DIFFUSE)$)");
+    static const std::regex color1(R"(^(COLOR1|COL1|SPECULAR)$)");
+    static const std::regex colorN(R"(^COLOR([2-7])$)");
+    bool tc = std::regex_match(semantic, m, texcoord);
+    std::string unit = tc ? m[2].str() : "";
+    size = 4;
+    if (stage == Stage::Vertex && input) {
+        if (semantic == "POSITION" || semantic == "POSITION0" || semantic == "ATTR0") expr = "gl_Vertex";
+        else if (semantic == "NORMAL" || semantic == "NORMAL0" || semantic == "ATTR2") { expr = "gl_Normal"; size = 3; }
+        else if (std::regex_match(semantic, color)) expr = "gl_Color";
+        else if (std::regex_match(semantic, color1)) expr = "gl_SecondaryColor";
+        else if (tc) expr = "gl_MultiTexCoord" + unit;
+        else if (semantic == "FOGCOORD" || semantic == "FOG") { expr = "gl_FogCoord"; size = 1; }
+        else return false;
+        return true;
+    }
+    if (stage == Stage::Vertex) {
+        if (semantic == "POSITION" || semantic == "HPOS" || semantic == "SV_POSITION") expr = "gl_Position";
+        else if (std::regex_match(semantic, color) || semantic == "BCOL0") expr = semantic == "BCOL0" ? "gl_BackColor" : "gl_FrontColor";
+        else if (std::regex_match(semantic, color1) || semantic == "BCOL1") expr = semantic == "BCOL1" ? "gl_BackSecondaryColor" : "gl_FrontSecondaryColor";
+        else if (tc) expr = "gl_TexCoord[" + unit + "]";
+        else if (semantic == "PSIZE" || semantic == "PSIZ") { expr = "gl_PointSize"; size = 1; }
+        else if (semantic == "FOG" || semantic == "FOGC") { expr = "gl_FogFragCoord"; size = 1; }
+        else if (semantic == "CLPV") { expr = "gl_ClipVertex"; }
+        else return false;
+        return true;
+    }
+    if (input) {
+        if (std::regex_match(semantic, color)) expr = "gl_Color";
+        else if (std::regex_match(semantic, color1)) expr = "gl_SecondaryColor";
+        else if (tc) expr = "gl_TexCoord[" + unit + "]";
+        else if (semantic == "WPOS" || semantic == "VPOS" || semantic == "POSITION" || semantic == "SV_POSITION") expr = "gl_FragCoord";
+        else if (semantic == "FOG" || semantic == "FOGC") { expr = "gl_FogFragCoord"; size = 1; }
+        else if (semantic == "FACE" || semantic == "VFACE") { expr = "(gl_FrontFacing ? 1.0 : -1.0)"; size = 1; }
+        else return false;
+        return true;
+    }
+    if (std::regex_match(semantic, color) || semantic == "SV_TARGET" || semantic == "SV_TARGET0") expr = "gl_FragData[0]";
+    else if (std::regex_match(semantic, color1)) expr = "gl_FragData[1]";
+    else if (std::regex_match(semantic, m, colorN)) expr = "gl_FragData[" + m[1].str() + "]";
+    else if (semantic == "DEPTH" || semantic == "DEPR" || semantic == "SV_DEPTH") { expr = "gl_FragDepth"; size = 1; }
+    else return false;
+    return true;
+}
+
+GLuint genericAttribute(const std::string& semantic, bool& ok) {
+    static const std::regex attr(R"(^ATTR([0-9]|1[0-5])$)");
+    std::smatch m;
+    ok = true;
+    if (semantic == "TANGENT" || semantic == "TANGENT0") return 14;
+    if (semantic == "BINORMAL" || semantic == "BINORMAL0") return 15;
+    if (semantic == "BLENDWEIGHT" || semantic == "BLENDWEIGHT0") return 1;
+    if (semantic == "BLENDINDICES" || semantic == "BLENDINDICES0") return 7;
+    if (std::regex_match(semantic, m, attr)) return static_cast<GLuint>(std::stoi(m[1]));
+    ok = false;
+    return 0;
+}
+
+std::string replaceWord(const std::string& text, const std::string& word, const std::string& with) {
+    std::string out;
+    size_t i = 0;
+    while (true) {
+        size_t p = text.find(word, i);
+        if (p == std::string::npos) break;
+        bool before = p > 0 && isIdentChar(text[p - 1]);
+        bool after = p + word.size() < text.size() && isIdentChar(text[p + word.size()]);
+        out.append(text, i, p - i);
+        out += (before || after) ? word : with;
+        i = p + word.size();
+    }
+    out.append(text, i, std::string::npos);
+    return out;
+}
+
+// Drops the declaration line of an interface variable.
+std::string dropDeclaration(const std::string& glsl, const std::string& name) {
+    std::regex declaration(R"(^\s*(layout\([^)]*\)\s*)?((flat|smooth|noperspective|centroid)\s+)*(in|out)\s+\w+\s+)" +
+                           name + R"((\[\d*\])?;\s*$)");
+    std::istringstream in(glsl);
+    std::string line;
+    std::string out;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, declaration)) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+GLenum targetOf(const spirv_cross::SPIRType& type, bool rect) {
+    if (rect) return GL_TEXTURE_RECTANGLE;
+    switch (type.image.dim) {
+    case spv::Dim1D: return GL_TEXTURE_1D;
+    case spv::Dim3D: return GL_TEXTURE_3D;
+    case spv::DimCube: return GL_TEXTURE_CUBE_MAP;
+    case spv::DimRect: return GL_TEXTURE_RECTANGLE;
+    default: return GL_TEXTURE_2D;
+    }
+}
+
+std::string cgName(const std::string& glslName) {
+    if (glslName.rfind(kReservedPrefix, 0) == 0) return glslName.substr(std::strlen(kReservedPrefix));
+    return glslName;
+}
+
+void compileUncached(const std::string& source, const std::string& entry, Stage stage,
+                     const std::vector<std::string>& options, CompiledStage& result) {
+    static std::once_flag init;
+    std::call_once(init, [] { glslang::InitializeProcess(); });
+
+    Translation t;
+    translateInto(stripComments(source), t, t.hlsl);
+    std::string pre = prelude(t);
+    std::string defines = preamble(options);
+    std::string glslEntry = glslIdentifier(entry);
+
+    EShLanguage lang = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
+    glslang::TShader shader(lang);
+    const char* strings[2] = {pre.c_str(), t.hlsl.c_str()};
+    int lengths[2] = {static_cast<int>(pre.size()), static_cast<int>(t.hlsl.size())};
+    shader.setStringsWithLengths(strings, lengths, 2);
+    shader.setPreamble(defines.c_str());
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint(glslEntry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, lang, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+    auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
+                                             EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+    bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);
+    result.listing = formatListing(shader.getInfoLog(), 1);
+    if (!parsed) return;
+    if (shader.getIntermediate()->getNumEntryPoints() < 1) {
+        result.listing += "error: entry point \"" + entry + "\" not found\n";
+        return;
+    }
+
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages)) {
+        result.listing += formatListing(program.getInfoLog(), 1);
+        if (result.listing.empty()) result.listing = "error: entry point \"" + entry + "\" not found\n";
+        return;
+    }
+    std::vector<unsigned> spirv;
+    spv::SpvBuildLogger logger;
+    glslang::SpvOptions spvOptions;
+    spvOptions.disableOptimizer = false;
+    spvOptions.validate = false;
+    glslang::GlslangToSpv(*program.getIntermediate(lang), spirv, &logger, &spvOptions);
+    if (spirv.empty()) {
+        result.listing += "error: no code generated\n" + logger.getAllMessages();
+        return;
+    }
+
+    try {
+        spirv_cross::CompilerGLSL glsl(std::move(spirv));
+        spirv_cross::CompilerGLSL::Options o = glsl.get_common_options();
+        o.version = 130;
+        o.es = false;
+        o.enable_420pack_extension = false;
+        o.vertex.fixup_clipspace = false;
+        glsl.set_common_options(o);
+        spirv_cross::ShaderResources res = glsl.get_shader_resources();
+
+        const std::string block = uniformBlockName(stage);
+        struct Varying {
+            std::string name, expr;
+            int size, components;
+        };
+        std::vector<Varying> varyings;
+        std::set<std::string> semanticsSeen;
+        auto mapVaryings = [&](const spirv_cross::SmallVector<spirv_cross::Resource>& list, bool input) {
+            for (const auto& r : list) {
+                std::string semantic = upper(glsl.get_decoration_string(r.id, spv::DecorationHlslSemanticGOOGLE));
+                glsl.unset_decoration(r.id, spv::DecorationLocation);
+                if (semantic.empty()) {
+                    result.listing += "error: " + std::string(input ? "input" : "output") + " \"" + r.name +
+                                      "\" of \"" + entry + "\" has no semantic\n";
+                    continue;
+                }
+                std::string key = (input ? "in:" : "out:") + semantic;
+                if (!semanticsSeen.insert(key).second) {
+                    result.listing += "error: semantic " + semantic + " used twice in \"" + entry + "\"\n";
+                    continue;
+                }
+                const spirv_cross::SPIRType& type = glsl.get_type(r.type_id);
+                std::string name = std::string(input ? "cgx_in_" : "cgx_out_") + semantic;
+                glsl.set_name(r.id, name);
+                std::string expr;
+                int size = 4;
+                if (builtinFor(stage, input, semantic, expr, size)) {
+                    varyings.push_back({name, expr, size, static_cast<int>(type.vecsize)});
+                    continue;
+                }
+                bool generic = false;
+                GLuint location = genericAttribute(semantic, generic);
+                if (stage == Stage::Vertex && input && generic) {
+                    result.attributes.push_back({name, location});
+                    continue;
+                }
+                result.listing += "error: semantic " + semantic + " is not supported for " +
+                                  (input ? "inputs" : "outputs") + " of \"" + entry + "\"\n";
+            }
+        };
+        mapVaryings(res.stage_inputs, true);
+        mapVaryings(res.stage_outputs, false);
+        if (!result.listing.empty() && result.listing.find("error") != std::string::npos) return;
+
+        for (const auto& ubo : res.uniform_buffers) {
+            glsl.set_name(ubo.id, block);
+            glsl.set_name(ubo.base_type_id, block + "_t");
+            glsl.unset_decoration(ubo.id, spv::DecorationBinding);
+            glsl.unset_decoration(ubo.id, spv::DecorationDescriptorSet);
+            const spirv_cross::SPIRType& type = glsl.get_type(ubo.base_type_id);
+            for (uint32_t k = 0; k < type.member_types.size(); ++k) {
+                std::string member = glsl.get_member_name(ubo.base_type_id, k);
+                if (member.rfind(kStatePrefix, 0) == 0) continue;
+                const spirv_cross::SPIRType& mt = glsl.get_type(type.member_types[k]);
+                UniformInfo u;
+                u.name = cgName(member);
+                u.glslName = block + "." + member;
+                switch (mt.basetype) {
+                case spirv_cross::SPIRType::Int: u.type = BaseType::Int; break;
+                case spirv_cross::SPIRType::UInt: u.type = BaseType::UInt; break;
+                case spirv_cross::SPIRType::Boolean: u.type = BaseType::Bool; break;
+                case spirv_cross::SPIRType::Float: u.type = BaseType::Float; break;
+                default: continue;  // structures are not handed out as parameters
+                }
+                u.rows = static_cast<int>(mt.vecsize);
+                u.columns = static_cast<int>(mt.columns);
+                u.arraySize = mt.array.empty() ? 1 : static_cast<int>(std::max(1u, mt.array[0]));
+                result.uniforms.push_back(u);
+            }
+        }
+        for (const auto& img : res.sampled_images) {
+            glsl.unset_decoration(img.id, spv::DecorationBinding);
+            glsl.unset_decoration(img.id, spv::DecorationDescriptorSet);
+            const spirv_cross::SPIRType& type = glsl.get_type(img.type_id);
+            UniformInfo u;
+            u.glslName = glsl.get_name(img.id);
+            u.name = cgName(u.glslName);
+            u.type = BaseType::Sampler;
+            u.target = targetOf(type, t.rectSamplers.count(u.glslName) != 0);
+            result.uniforms.push_back(u);
+        }
+
+        std::string code = glsl.compile();
+
+        for (const Varying& v : varyings) {
+            code = dropDeclaration(code, v.name);
+            std::string expr = v.expr;
+            if (v.components < v.size) expr += swizzle(v.components);
+            code = replaceWord(code, v.name, expr);
+        }
+        // glstate values: plain globals filled at the start of main.
+        std::string declarations;
+        std::string inits;
+        for (const std::string& key : t.stateKeys) {
+            StateValue sv;
+            stateValueFor(key, sv);
+            std::string var = kStatePrefix + key;
+            code = replaceWord(code, block + "." + var, var);
+            declarations += std::string(sv.matrix ? "mat4 " : "vec4 ") + var +
+                            (sv.array ? "[" + std::to_string(kMaxLights) + "]" : "") + ";\n";
+            if (sv.array) {
+                for (int n = 0; n < kMaxLights; ++n) {
+                    std::string e = sv.glslInit;
+                    for (size_t p; (p = e.find("%i")) != std::string::npos;) e.replace(p, 2, std::to_string(n));
+                    inits += "    " + var + "[" + std::to_string(n) + "] = " + e + ";\n";
+                }
+            } else {
+                inits += "    " + var + " = " + sv.glslInit + ";\n";
+            }
+        }
+        if (!declarations.empty()) {
+            size_t mainPos = code.find("void main()");
+            size_t body = code.find("{\n", mainPos);
+            if (mainPos == std::string::npos || body == std::string::npos) {
+                result.listing += "error: generated code has no main\n";
+                return;
+            }
+            code.insert(body + 2, inits);
+            code.insert(mainPos, declarations + "\n");
+        }
+        if (!t.rectSamplers.empty()) {
+            for (const std::string& name : t.rectSamplers) {
+                code = replaceWord(code, "uniform sampler2D " + name, "uniform sampler2DRect " + name);
+                code = std::regex_replace(code, std::regex("\\btexture\\(" + name + ","), "texture2DRect(" + name + ",");
+            }
+            size_t nl = code.find('\n');
+            code.insert(nl + 1, "#extension GL_ARB_texture_rectangle : enable\n");
+        }
+        result.glsl = code;
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result.listing += std::string("error: ") + e.what() + "\n";
+    }
+}
+
+struct Cache {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const CompiledStage>> entries;
+    size_t compiles = 0;
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+}  // namespace
+
+std::string stripComments(const std::string& src) {
+    std::string out = src;
+    size_t i = 0;
+    while (i < out.size()) {
+        if (out[i] == '"') {
+            ++i;
+            while (i < out.size() && out[i] != '"' && out[i] != '\n') {
+                if (out[i] == '\\') ++i;
+                ++i;
+            }
+            ++i;
+        } else if (out.compare(i, 2, "//") == 0) {
+            while (i < out.size() && out[i] != '\n') out[i++] = ' ';
+        } else if (out.compare(i, 2, "/*") == 0) {
+            out[i] = out[i + 1] = ' ';
+            i += 2;
+            while (i < out.size() && out.compare(i, 2, "*/") != 0) {
+                if (out[i] != '\n') out[i] = ' ';
+                ++i;
+            }
+            if (i < out.size()) {
+                out[i] = out[i + 1] = ' ';
+                i += 2;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+const char* uniformBlockName(Stage stage) { return stage == Stage::Vertex ? "cgx_vsg" : "cgx_fsg"; }
+
+std::string glslIdentifier(const std::string& name) {
+    if (reservedNames().count(name)) return kReservedPrefix + name;
+    return name;
+}
+
+std::shared_ptr<const CompiledStage> compileStage(const std::string& source, const std::string& entry, Stage stage,
+                                                  const std::string& profileName,
+                                                  const std::vector<std::string>& options) {
+    std::string key = (stage == Stage::Vertex ? "v" : "f");
+    key += '\0' + profileName + '\0' + entry + '\0';
+    for (const std::string& o : options) key += o + '\0';
+    key += '\0' + source;
+    Cache& c = cache();
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        auto it = c.entries.find(key);
+        if (it != c.entries.end()) return it->second;
+    }
+    auto result = std::make_shared<CompiledStage>();
+    compileUncached(source, entry, stage, options, *result);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.compiles;
+    c.entries[key] = result;
+    return result;
+}
+
+size_t compileCount() {
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    return cache().compiles;
+}
+
+void clearCompileCache() {
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    cache().entries.clear();
+}
+
+}  // namespace cgx

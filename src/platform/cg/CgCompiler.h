@@ -1,0 +1,64 @@
+#pragma once
+// Compiles one entry point of Cg source to GLSL 1.30 for the compatibility
+// profile: Cg words are rewritten to HLSL, glslang's HLSL front end makes
+// SPIR-V, SPIRV-Cross makes GLSL, and the varyings are mapped by semantic
+// onto the fixed-function inputs and outputs.
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cgx {
+
+enum class Stage { Vertex, Fragment };
+
+enum class BaseType { Float, Int, UInt, Bool, Sampler };
+
+// One uniform of a compiled stage.
+struct UniformInfo {
+    std::string name;      // as written in the Cg source
+    std::string glslName;  // what glGetUniformLocation needs
+    BaseType type = BaseType::Float;
+    int rows = 1;          // vector size
+    int columns = 1;       // matrix columns (1 for vectors)
+    int arraySize = 1;
+    GLenum target = 0;     // samplers: the texture target
+};
+
+// A generic vertex attribute kept as an input (semantics without a
+// fixed-function counterpart).
+struct AttributeInfo {
+    std::string glslName;
+    GLuint location = 0;
+};
+
+struct CompiledStage {
+    bool ok = false;
+    std::string glsl;
+    std::string listing;
+    std::vector<UniformInfo> uniforms;
+    std::vector<AttributeInfo> attributes;
+};
+
+// The instance name of the uniform block of a stage ("cgx_vsg" / "cgx_fsg").
+const char* uniformBlockName(Stage stage);
+// The GLSL spelling of a Cg identifier (names GLSL or HLSL reserve are renamed).
+std::string glslIdentifier(const std::string& cgName);
+
+// Comments become spaces; line ends stay, so line numbers do not move.
+std::string stripComments(const std::string& source);
+
+// Compiles, or returns the earlier result for the same (source, entry,
+// profile, options). Options are compiler arguments ("-DNAME=VALUE",
+// "-UNAME"), applied in order; listings name lines of `source`.
+std::shared_ptr<const CompiledStage> compileStage(const std::string& source, const std::string& entry,
+                                                  Stage stage, const std::string& profileName,
+                                                  const std::vector<std::string>& options);
+
+// Number of compilations that did not come from the cache.
+size_t compileCount();
+// Empties the cache (benchmarks measure first compiles with it).
+void clearCompileCache();
+
+}  // namespace cgx

@@ -1,0 +1,104 @@
+// The Cg layer's text handling on broken input (no GL needed).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/cg/Cg.h"
+#include "platform/cg/CgCompiler.h"
+#include "platform/cg/CgEffectParser.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string material() {
+    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/material.cgfx");
+}
+
+TEST(CgText, EveryPrefixOfTheMaterialEffectFailsCleanlyOrCompiles) {
+    const std::string text = material();
+    ASSERT_FALSE(text.empty());
+    for (size_t n = 0; n <= text.size(); n += 97) {
+        std::string prefix = text.substr(0, n);
+        cgx::EffectDesc desc;
+        std::string listing;
+        if (!cgx::parseEffect(prefix, desc, listing)) {
+            EXPECT_NE(listing.find(") : error"), std::string::npos) << n;
+            continue;
+        }
+        for (auto stage : {cgx::Stage::Vertex, cgx::Stage::Fragment}) {
+            auto r = cgx::compileStage(desc.source, stage == cgx::Stage::Vertex ? "vsMain" : "psMain", stage,
+                                       "arbvp1", {"-DNUM_LIGHTS=2", "-DBUMP_MAP"});
+            if (!r->ok) {
+                EXPECT_FALSE(r->listing.empty()) << n;
+            }
+        }
+    }
+}
+
+TEST(CgText, EffectParserFindsTechniquesSamplersAndDefaults) {
+    const char* src = R"(
+// technique in a comment is not one
+float scale <string UIName = "Scale";> = 0.5;
+float3 tint : DIFFUSE = float3(1.0, 0.25, -2e-1);
+bool flag = true;
+static const float hidden = 3.0;
+texture tex0 <string ResourceName = "x.png";>;
+sampler2D s0 = sampler_state { Texture = <tex0>; MinFilter = Linear; };
+float4 f(float2 uv : TEXCOORD0) : COLOR { return tex2D(s0, uv) * scale; }
+technique A <int n = 1;> { pass P0 { DepthTestEnable = true; BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha);
+  FragmentProgram = compile arbfp1 f(); } pass P1 { VertexProgram = compile arbvp1 f(); } }
+technique B { pass { } }
+)";
+    cgx::EffectDesc d;
+    std::string listing;
+    ASSERT_TRUE(cgx::parseEffect(src, d, listing)) << listing;
+    ASSERT_EQ(d.techniques.size(), 2u);
+    EXPECT_EQ(d.techniques[0].name, "A");
+    ASSERT_EQ(d.techniques[0].passes.size(), 2u);
+    const cgx::PassDesc& p0 = d.techniques[0].passes[0];
+    EXPECT_EQ(p0.name, "P0");
+    ASSERT_EQ(p0.states.size(), 2u);
+    EXPECT_EQ(p0.states[1].name, "BlendFunc");
+    EXPECT_EQ(p0.states[1].value, "int2(SrcAlpha, OneMinusSrcAlpha)");
+    EXPECT_TRUE(p0.fragment.present);
+    EXPECT_EQ(p0.fragment.profile, "arbfp1");
+    EXPECT_EQ(p0.fragment.entry, "f");
+    EXPECT_EQ(p0.fragment.line, 11);
+    EXPECT_FALSE(p0.vertex.present);
+    ASSERT_EQ(d.samplers.size(), 1u);
+    EXPECT_EQ(d.samplers[0].name, "s0");
+    EXPECT_EQ(d.samplers[0].texture, "tex0");
+    EXPECT_EQ(d.textures, std::vector<std::string>{"tex0"});
+    ASSERT_EQ(d.defaults.size(), 3u);
+    EXPECT_EQ(d.defaults[0].name, "scale");
+    EXPECT_EQ(d.defaults[0].values, std::vector<float>{0.5f});
+    EXPECT_EQ(d.defaults[1].name, "tint");
+    EXPECT_EQ(d.defaults[1].values, (std::vector<float>{1.0f, 0.25f, -0.2f}));
+    EXPECT_EQ(d.defaults[2].values, std::vector<float>{1.0f});
+    // What the compiler sees keeps every line and loses the effect syntax.
+    EXPECT_EQ(std::count(d.source.begin(), d.source.end(), '\n'), std::count(src, src + std::strlen(src), '\n'));
+    EXPECT_EQ(d.source.find("technique"), std::string::npos);
+    EXPECT_EQ(d.source.find("sampler_state"), std::string::npos);
+    EXPECT_EQ(d.source.find("UIName"), std::string::npos);
+    auto compiled = cgx::compileStage(d.source, "f", cgx::Stage::Fragment, "arbfp1", {});
+    EXPECT_TRUE(compiled->ok) << compiled->listing << d.source;
+}
+
+TEST(CgText, ErrorsWithoutAContextOrSource) {
+    EXPECT_EQ(cgCreateProgram(nullptr, CG_SOURCE, "x", CG_PROFILE_ARBFP1, "main", nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_INVALID_CONTEXT_HANDLE_ERROR);
+    CGcontext ctx = cgCreateContext();
+    EXPECT_EQ(cgCreateProgram(ctx, CG_SOURCE, "x", CG_PROFILE_UNKNOWN, "main", nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_INVALID_PROFILE_ERROR);
+    EXPECT_EQ(cgCreateProgram(ctx, CG_SOURCE, nullptr, CG_PROFILE_ARBFP1, "main", nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    EXPECT_EQ(cgCreateEffect(ctx, "technique t { pass { FragmentProgram = compile arbfp1 f(); }", nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    EXPECT_NE(cgGetLastListing(ctx), nullptr);
+    cgDestroyContext(ctx);
+    EXPECT_EQ(cgGetLastListing(ctx), nullptr);  // a dead handle is ignored
+}
+
+}  // namespace
