@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/ShowArchive.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,11 +34,11 @@ std::string shell(const std::string& command) {
     return out;
 }
 
-// The show, run in a folder of its own with the given archive.
+// The show, run in a folder of its own with a complete archive of the given demo.xml.
 class Show {
 public:
     Show(const std::string& demoXml, const std::map<std::string, std::string>& env = {}) {
-        testsupport::writeZip(dir.file("data.dat"), {{"data/demo.xml", demoXml}});
+        testsupport::writeZip(dir.file("data.dat"), testsupport::showArchive(demoXml));
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.path().c_str()) != 0) _exit(120);
@@ -125,8 +126,10 @@ std::pair<int, int> screenSize() {
     return {w, h};
 }
 
+// Music off: the show's clock is the timer.
 std::string config(const std::string& windowAttributes, const std::string& demo = "<part start=\"0\" end=\"30\"/>") {
-    return "<engine><window title=\"Tramodine e2e\" " + windowAttributes + "/>" + demo + "</engine>";
+    return "<engine><window title=\"Tramodine e2e\" " + windowAttributes + "/><music enable=\"0\"/>" + demo +
+           "</engine>";
 }
 
 class WindowE2E : public ::testing::Test {
@@ -182,7 +185,8 @@ TEST_F(WindowE2E, AltF4AndEndRequestsCloseWithCodeZero) {
 }
 
 TEST_F(WindowE2E, ShowWithoutAnEndQuitsAfterItsFirstFrame) {
-    Show show("<engine><window/></engine>");
+    // Without music the end is 0.
+    Show show("<engine><window/><music enable=\"0\"/><part/></engine>");
     EXPECT_EQ(show.exitCode(), 0) << show.errors();
 }
 
