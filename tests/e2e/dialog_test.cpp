@@ -93,16 +93,17 @@ public:
     int exitStatus = 0;
 };
 
-// The id of the first window whose name is exactly `title`, or "" after the timeout.
 std::string xdotool(const std::string& display, const std::string& args) {
     return run("DISPLAY=" + display + " xdotool " + args);
 }
 
+// The id of the first visible window whose name is exactly `title`, or "" after
+// the timeout. Clicks before the window is mapped would go to the root window.
 std::string waitForWindow(const std::string& display, const std::string& title, double seconds,
                           Program* program = nullptr) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-        std::string ids = xdotool(display, "search --name '^" + title + "$'");
+        std::string ids = xdotool(display, "search --onlyvisible --name '^" + title + "$'");
         if (!ids.empty()) return ids.substr(0, ids.find('\n'));
         if (program && !program->running()) return "";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -247,7 +248,7 @@ TEST_F(DialogE2E, ReturnStartsTheShowWithThePreselectedMode) {
     // Xvfb lists one mode, the screen's own at 0 Hz: it is item 0 and preselected,
     // and the window radio stays checked: a 1024 x 768 window.
     std::string show = waitForShowWindow(title, 30, program);
-    ASSERT_FALSE(show.empty()) << program.stderrText() << "\nwindows:\n" << xdo("search --name '.*' %@ getwindowname %@") << "\nvisible: " << xdo("search --onlyvisible --name '.*'") << "\n" << run("DISPLAY=" + display.name + " xwininfo -root -tree");
+    ASSERT_FALSE(show.empty()) << program.stderrText();
     std::string geometry = xdo("getwindowgeometry " + show);
     EXPECT_NE(geometry.find("1024x768"), std::string::npos) << geometry;
     xdo("key --window " + show + " Escape");

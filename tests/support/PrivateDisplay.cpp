@@ -26,8 +26,11 @@ PrivateDisplay::PrivateDisplay(const std::string& screen) {
             dup2(devnull, 2);
         }
         const std::string fd = std::to_string(fds[1]);
+        // -noreset: by default the server resets when its last client leaves
+        // and drops connections meanwhile, e.g. a program's next connection
+        // right after it closed its first one.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
