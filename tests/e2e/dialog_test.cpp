@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -111,16 +110,19 @@ std::string waitForWindow(const std::string& display, const std::string& title, 
     return "";
 }
 
-// The show's window: once the dialog has ended, the visible window named
-// `title`; "" after the timeout or when the program ended. (The dialog's own X
-// connection is closed by then, so the show's window can get the dialog's id.)
-std::string findShowWindow(const std::string& display, const std::string& title, double seconds, Program& program) {
+// Demo settings under which the show runs for two minutes and writes its
+// time into its window's title from the first frame on.
+const char* const kLongShow = "<debug title=\"time\"/><part start=\"0\" end=\"120\"/>";
+const char* const kTimeTitle = "'^[0-9]{2}:[0-9]{2} '";
+
+// The visible window whose title is the show's time (only the show's window
+// changes its title; X may give it the closed dialog's id), or "" after the
+// timeout or when the program ended.
+std::string findShowWindow(const std::string& display, double seconds, Program& program) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until && program.running()) {
-        if (program.stderrText().find("dialog result:") != std::string::npos) {
-            std::string ids = xdotool(display, "search --onlyvisible --name '^" + title + "$'");
-            if (!ids.empty()) return ids.substr(0, ids.find('\n'));
-        }
+        std::string ids = xdotool(display, std::string("search --onlyvisible --name ") + kTimeTitle);
+        if (!ids.empty()) return ids.substr(0, ids.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "";
@@ -154,8 +156,8 @@ protected:
     std::string waitFor(const std::string& title, double seconds, Program& program) {
         return waitForWindow(display.name, title, seconds, &program);
     }
-    std::string waitForShowWindow(const std::string& title, double seconds, Program& program) {
-        return findShowWindow(display.name, title, seconds, program);
+    std::string waitForShowWindow(double seconds, Program& program) {
+        return findShowWindow(display.name, seconds, program);
     }
 
     testsupport::PrivateDisplay display;
@@ -189,7 +191,8 @@ TEST_F(DialogE2E, OpensWithTheWindowTitleAsCaptionAndShowsTheGLVendor) {
 
 TEST_F(DialogE2E, EscapeEndsWithCodeZeroAndNoShowWindow) {
     const std::string title = "Dialog Escape Check";
-    Program program(dir.path(), dialogXml(title), display.name);
+    // A show that started would run on for minutes under a title of its time.
+    Program program(dir.path(), dialogXml(title, kLongShow), display.name);
     std::string window = waitFor(title, 20, program);
     ASSERT_FALSE(window.empty()) << program.stderrText();
     xdo("key --window " + window + " Escape");
@@ -199,6 +202,7 @@ TEST_F(DialogE2E, EscapeEndsWithCodeZeroAndNoShowWindow) {
     while (program.running() && std::chrono::steady_clock::now() < until) {
         std::string ids = xdo("search --name '^" + title + "$'");
         if (!ids.empty() && ids.find(window) == std::string::npos) sawShowWindow = true;
+        if (!xdo(std::string("search --name ") + kTimeTitle).empty()) sawShowWindow = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_FALSE(program.running());
@@ -240,14 +244,14 @@ TEST_F(DialogE2E, MouseChoicesAndKeysOnADroppedList) {
 
 TEST_F(DialogE2E, ReturnStartsTheShowWithThePreselectedMode) {
     const std::string title = "Dialog Return Check";
-    Program program(dir.path(), dialogXml(title, "<part start=\"0\" end=\"120\"/>"), display.name);
+    Program program(dir.path(), dialogXml(title, kLongShow), display.name);
     std::string window = waitFor(title, 20, program);
     ASSERT_FALSE(window.empty()) << program.stderrText();
     xdo("key --window " + window + " Return");
 
     // Xvfb lists one mode, the screen's own at 0 Hz: it is item 0 and preselected,
     // and the window radio stays checked: a 1024 x 768 window.
-    std::string show = waitForShowWindow(title, 30, program);
+    std::string show = waitForShowWindow(30, program);
     ASSERT_FALSE(show.empty()) << program.stderrText();
     std::string geometry = xdo("getwindowgeometry " + show);
     EXPECT_NE(geometry.find("1024x768"), std::string::npos) << geometry;
@@ -262,22 +266,14 @@ TEST_F(DialogE2E, ReturnStartsTheShowWithThePreselectedMode) {
 }
 
 TEST_F(DialogE2E, DebugTitleIsReadBackFromTheShowWindow) {
-    const std::string xml = "<engine><window title=\"Debug Title Check\"/><music enable=\"0\"/>"
-                            "<debug title=\"time\"/><part start=\"0\" end=\"120\"/></engine>";
+    const std::string xml =
+        "<engine><window title=\"Debug Title Check\"/><music enable=\"0\"/>" + std::string(kLongShow) + "</engine>";
     Program program(dir.path(), xml, display.name);
     // The title becomes "mm:ss seconds" from the first frame on.
-    std::string seen, window;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (program.running() && std::chrono::steady_clock::now() < until) {
-        std::string ids = xdo("search --name '^[0-9]{2}:[0-9]{2} '");
-        if (!ids.empty()) {
-            window = ids.substr(0, ids.find('\n'));
-            seen = xdo("getwindowname " + window);
-            if (isTimeTitle(seen)) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(isTimeTitle(seen)) << "title: " << seen << "\n" << program.stderrText();
+    std::string window = waitForShowWindow(30, program);
+    ASSERT_FALSE(window.empty()) << program.stderrText();
+    std::string seen = xdo("getwindowname " + window);
+    EXPECT_TRUE(isTimeTitle(seen)) << "title: " << seen << "\n" << program.stderrText();
     xdo("key --window " + window + " Escape");
     EXPECT_EQ(program.waitExit(30), 0) << program.stderrText();
 }

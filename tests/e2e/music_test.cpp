@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "support/PrivateDisplay.h"
 #include "support/ShowArchive.h"
 #include "support/TestSupport.h"
 #include "support/ToneMp3.h"
@@ -20,11 +21,15 @@ struct ShowRun {
     std::string errors;
 };
 
+// Runs the show on an X server of its own (a shared one resets when another
+// test's last client leaves, dropping connections meanwhile).
 ShowRun runShow(const std::map<std::string, std::string>& archive, const std::string& audioDriver) {
     TempDir dir;
     writeZip(dir.file("data.dat"), archive);
+    PrivateDisplay display;
+    if (display.name.empty()) return {-2000, "no X server of our own"};
     std::string env = audioDriver.empty() ? "env -u SDL_AUDIODRIVER " : "env SDL_AUDIODRIVER=" + audioDriver + " ";
-    env += "MORVANE_ANSWER=yes ";
+    env += "MORVANE_ANSWER=yes DISPLAY=" + display.name + " ";
     std::string command = "cd '" + dir.path() + "' && " + env + "timeout 60 '" MORVANE_BINARY_DIR "/tramodine' 2>'" +
                           dir.file("stderr.txt") + "' >/dev/null";
     int status = std::system(command.c_str());

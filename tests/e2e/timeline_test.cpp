@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
 #include "support/ShowArchive.h"
 #include "support/TestSupport.h"
@@ -53,13 +55,24 @@ bool keepsRunning(ProgramRunner& p, double seconds) {
     return p.running();
 }
 
+// Each test on an X server of its own, which no other test's leaving resets.
 class TimelineE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string path;
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
-        if (ProgramRunner::capture({"sh", "-c", "command -v xdotool"}, path) != 0) GTEST_SKIP() << "needs xdotool";
+        for (const char* tool : {"xdotool", "Xvfb"})
+            if (ProgramRunner::capture({"sh", "-c", std::string("command -v ") + tool}, path) != 0)
+                GTEST_SKIP() << "needs " << tool;
+        display = std::make_unique<testsupport::PrivateDisplay>();
+        ASSERT_FALSE(display->name.empty()) << "no X server of our own";
+        env = std::make_unique<testsupport::ScopedEnv>("DISPLAY", display->name);
     }
+    void TearDown() override {
+        env.reset();
+        display.reset();
+    }
+    std::unique_ptr<testsupport::PrivateDisplay> display;
+    std::unique_ptr<testsupport::ScopedEnv> env;
 };
 
 }  // namespace
@@ -105,7 +118,13 @@ TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
         ASSERT_FALSE(window.empty()) << c.what << "\n" << p.wait(0).err;
         // The clock starts with the first frame: 4 s on is past the end plus 2 s.
         ASSERT_TRUE(waitForFrames(p, window, 60)) << c.what << "\n" << p.wait(0).err;
-        EXPECT_TRUE(keepsRunning(p, 4.0)) << c.what << ": the show ended at its end\n" << p.wait(0).err;
+        bool runs = keepsRunning(p, 4.0);
+        if (!runs) {
+            ProgramResult ended = p.wait(0);
+            ADD_FAILURE() << c.what << ": the show ended at its end, code " << ended.exitCode << " signal "
+                          << ended.signal << "\n" << ended.err;
+            continue;
+        }
         EXPECT_TRUE(ProgramRunner::sendKey(window, "Escape")) << c.what;
         ProgramResult r = p.wait(30);
         EXPECT_FALSE(r.timedOut) << c.what;
