@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +54,13 @@ bool keepsRunning(ProgramRunner& p, double seconds) {
     return p.running();
 }
 
-// Each test on an X server of its own, which no other test's leaving resets.
+// An X server of the run's own, named by DISPLAY meanwhile: no other test's
+// leaving resets it, and no key left down by an earlier run reaches the show.
+struct OwnDisplay {
+    testsupport::PrivateDisplay server;
+    testsupport::ScopedEnv env{"DISPLAY", server.name};
+};
+
 class TimelineE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,22 +68,15 @@ protected:
         for (const char* tool : {"xdotool", "Xvfb"})
             if (ProgramRunner::capture({"sh", "-c", std::string("command -v ") + tool}, path) != 0)
                 GTEST_SKIP() << "needs " << tool;
-        display = std::make_unique<testsupport::PrivateDisplay>();
-        ASSERT_FALSE(display->name.empty()) << "no X server of our own";
-        env = std::make_unique<testsupport::ScopedEnv>("DISPLAY", display->name);
     }
-    void TearDown() override {
-        env.reset();
-        display.reset();
-    }
-    std::unique_ptr<testsupport::PrivateDisplay> display;
-    std::unique_ptr<testsupport::ScopedEnv> env;
 };
 
 }  // namespace
 
 TEST_F(TimelineE2E, ADemoEndsByItselfAtItsEnd) {
     for (const Clocked& c : kClocks) {
+        OwnDisplay display;
+        ASSERT_FALSE(display.server.name.empty());
         ProgramRunner p;
         // The track runs longer than the demo: the demo's end ends the show.
         p.writeArchive(testsupport::showArchive(
@@ -95,6 +93,8 @@ TEST_F(TimelineE2E, ADemoEndsByItselfAtItsEnd) {
 }
 
 TEST_F(TimelineE2E, ADemoWithoutAnEndEndsWithItsTrack) {
+    OwnDisplay display;
+    ASSERT_FALSE(display.server.name.empty());
     ProgramRunner p;
     p.writeArchive(testsupport::showArchive(testsupport::showXml("<music/>", "name=\"demo\""),
                                             testsupport::shortTrack(1.5)));
@@ -108,6 +108,8 @@ TEST_F(TimelineE2E, ADemoWithoutAnEndEndsWithItsTrack) {
 
 TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
     for (const Clocked& c : kClocks) {
+        OwnDisplay display;
+        ASSERT_FALSE(display.server.name.empty());
         ProgramRunner p;
         p.writeArchive(testsupport::showArchive(
             testsupport::showXml("<window title=\"Timeline Repeat\"/><debug title=\"time\"/>" + c.musicNode(),
@@ -117,7 +119,11 @@ TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
         std::string window = p.waitForProgramWindow(60);
         ASSERT_FALSE(window.empty()) << c.what << "\n" << p.wait(0).err;
         // The clock starts with the first frame: 4 s on is past the end plus 2 s.
-        ASSERT_TRUE(waitForFrames(p, window, 60)) << c.what << "\n" << p.wait(0).err;
+        if (!waitForFrames(p, window, 60)) {
+            ProgramResult ended = p.wait(0);
+            FAIL() << c.what << ": no frames, code " << ended.exitCode << " signal " << ended.signal << "\n"
+                   << ended.err;
+        }
         bool runs = keepsRunning(p, 4.0);
         if (!runs) {
             ProgramResult ended = p.wait(0);
@@ -133,6 +139,8 @@ TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
 }
 
 TEST_F(TimelineE2E, AnEngineWithoutAPartIsRefused) {
+    OwnDisplay display;
+    ASSERT_FALSE(display.server.name.empty());
     ProgramRunner p;
     p.writeArchive(testsupport::showArchive("<engine><window/><music enable=\"0\"/><fps/></engine>"));
     ProgramResult r = p.run(60);
@@ -144,6 +152,8 @@ TEST_F(TimelineE2E, AnEngineWithoutAPartIsRefused) {
 TEST_F(TimelineE2E, TheSampleShowStartsAndRuns) {
     const std::string sample = std::string(MORVANE_BINARY_DIR) + "/sample/data.dat";
     if (access(sample.c_str(), R_OK) != 0) GTEST_SKIP() << "no sample archive " << sample;
+    OwnDisplay display;
+    ASSERT_FALSE(display.server.name.empty());
     ProgramRunner p;
     ASSERT_EQ(symlink(sample.c_str(), (p.workDir() + "/data.dat").c_str()), 0);
     ASSERT_TRUE(p.start());
