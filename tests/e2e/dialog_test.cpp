@@ -12,13 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "support/PrivateDisplay.h"
+#include "support/ShowArchive.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-// Set once the window layer opens the show's window after the dialog.
-constexpr bool kShowWindowBuilt = false;
-const char* const kNoShowWindow = "the show's window is not built on this branch yet";
 
 std::string run(const std::string& command) {
     std::string out;
@@ -31,52 +29,12 @@ std::string run(const std::string& command) {
     return out;
 }
 
-// An X server of the test's own, so that pointer clicks reach this test's
-// windows while other tests run in parallel.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~PrivateDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    std::string name;  // "" when no server could be started
-    pid_t pid = -1;
-};
-
-// The program running in a folder with its archive; stderr goes to a file.
+// The program running in a folder with a complete archive of the given demo.xml; stderr goes to a file.
 class Program {
 public:
     Program(const std::string& dir, const std::string& demoXml, const std::string& display)
         : dir(dir), errPath(dir + "/stderr.txt") {
-        testsupport::writeZip(dir + "/data.dat", {{"data/demo.xml", demoXml}});
+        testsupport::writeZip(dir + "/data.dat", testsupport::showArchive(demoXml));
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(120);
@@ -134,18 +92,37 @@ public:
     int exitStatus = 0;
 };
 
-// The id of the first window whose name is exactly `title`, or "" after the timeout.
 std::string xdotool(const std::string& display, const std::string& args) {
     return run("DISPLAY=" + display + " xdotool " + args);
 }
 
+// The id of the first visible window whose name is exactly `title`, or "" after
+// the timeout. Clicks before the window is mapped would go to the root window.
 std::string waitForWindow(const std::string& display, const std::string& title, double seconds,
                           Program* program = nullptr) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-        std::string ids = xdotool(display, "search --name '^" + title + "$'");
+        std::string ids = xdotool(display, "search --onlyvisible --name '^" + title + "$'");
         if (!ids.empty()) return ids.substr(0, ids.find('\n'));
         if (program && !program->running()) return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
+// Demo settings under which the show runs for two minutes and writes its
+// time into its window's title from the first frame on.
+const char* const kLongShow = "<debug title=\"time\"/><part start=\"0\" end=\"120\"/>";
+const char* const kTimeTitle = "'^[0-9]{2}:[0-9]{2} '";
+
+// The visible window whose title is the show's time (only the show's window
+// changes its title; X may give it the closed dialog's id), or "" after the
+// timeout or when the program ended.
+std::string findShowWindow(const std::string& display, double seconds, Program& program) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until && program.running()) {
+        std::string ids = xdotool(display, std::string("search --onlyvisible --name ") + kTimeTitle);
+        if (!ids.empty()) return ids.substr(0, ids.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "";
@@ -162,8 +139,10 @@ bool isTimeTitle(const std::string& t) {
     return dot > (t[6] == '-' ? 7u : 6u);
 }
 
-std::string dialogXml(const std::string& title, const std::string& extra = "") {
-    return "<engine><window dialog=\"true\" title=\"" + title + "\"/>" + extra + "</engine>";
+// Music off: the show's clock is the timer, and a demo without an end quits
+// after its first frame.
+std::string dialogXml(const std::string& title, const std::string& demo = "<part/>") {
+    return "<engine><window dialog=\"true\" title=\"" + title + "\"/><music enable=\"0\"/>" + demo + "</engine>";
 }
 
 class DialogE2E : public ::testing::Test {
@@ -177,8 +156,11 @@ protected:
     std::string waitFor(const std::string& title, double seconds, Program& program) {
         return waitForWindow(display.name, title, seconds, &program);
     }
+    std::string waitForShowWindow(double seconds, Program& program) {
+        return findShowWindow(display.name, seconds, program);
+    }
 
-    PrivateDisplay display;
+    testsupport::PrivateDisplay display;
     testsupport::TempDir dir;
 };
 
@@ -209,7 +191,8 @@ TEST_F(DialogE2E, OpensWithTheWindowTitleAsCaptionAndShowsTheGLVendor) {
 
 TEST_F(DialogE2E, EscapeEndsWithCodeZeroAndNoShowWindow) {
     const std::string title = "Dialog Escape Check";
-    Program program(dir.path(), dialogXml(title), display.name);
+    // A show that started would run on for minutes under a title of its time.
+    Program program(dir.path(), dialogXml(title, kLongShow), display.name);
     std::string window = waitFor(title, 20, program);
     ASSERT_FALSE(window.empty()) << program.stderrText();
     xdo("key --window " + window + " Escape");
@@ -219,6 +202,7 @@ TEST_F(DialogE2E, EscapeEndsWithCodeZeroAndNoShowWindow) {
     while (program.running() && std::chrono::steady_clock::now() < until) {
         std::string ids = xdo("search --name '^" + title + "$'");
         if (!ids.empty() && ids.find(window) == std::string::npos) sawShowWindow = true;
+        if (!xdo(std::string("search --name ") + kTimeTitle).empty()) sawShowWindow = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_FALSE(program.running());
@@ -260,47 +244,36 @@ TEST_F(DialogE2E, MouseChoicesAndKeysOnADroppedList) {
 
 TEST_F(DialogE2E, ReturnStartsTheShowWithThePreselectedMode) {
     const std::string title = "Dialog Return Check";
-    Program program(dir.path(), dialogXml(title), display.name);
+    Program program(dir.path(), dialogXml(title, kLongShow), display.name);
     std::string window = waitFor(title, 20, program);
     ASSERT_FALSE(window.empty()) << program.stderrText();
     xdo("key --window " + window + " Return");
 
     // Xvfb lists one mode, the screen's own at 0 Hz: it is item 0 and preselected,
-    // and the window radio stays checked.
-    if (!kShowWindowBuilt) {
-        EXPECT_EQ(program.waitExit(30), 0);
-        const std::string log = program.stderrText();
-        EXPECT_NE(log.find("dialog result: 1"), std::string::npos) << log;
-        EXPECT_NE(log.find("dialog control 1004: text= checked=0 enabled=1 items=1 selected=1024 x 768 0 Hz"),
-                  std::string::npos)
-            << log;
-        EXPECT_NE(log.find("dialog control 1005: text=window checked=1"), std::string::npos) << log;
-        GTEST_SKIP() << kNoShowWindow << "; the dialog part was checked";
-    }
-    std::string show = waitFor(title, 30, program);
+    // and the window radio stays checked: a 1024 x 768 window.
+    std::string show = waitForShowWindow(30, program);
     ASSERT_FALSE(show.empty()) << program.stderrText();
-    EXPECT_NE(show, window);
     std::string geometry = xdo("getwindowgeometry " + show);
     EXPECT_NE(geometry.find("1024x768"), std::string::npos) << geometry;
     xdo("key --window " + show + " Escape");
-    EXPECT_EQ(program.waitExit(30), 0);
+    EXPECT_EQ(program.waitExit(30), 0) << program.stderrText();
+    const std::string log = program.stderrText();
+    EXPECT_NE(log.find("dialog result: 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("dialog control 1004: text= checked=0 enabled=1 items=1 selected=1024 x 768 0 Hz"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("dialog control 1005: text=window checked=1"), std::string::npos) << log;
 }
 
 TEST_F(DialogE2E, DebugTitleIsReadBackFromTheShowWindow) {
-    if (!kShowWindowBuilt) GTEST_SKIP() << kNoShowWindow;
     const std::string xml =
-        "<engine><window title=\"Debug Title Check\"/><debug title=\"time\"/></engine>";
+        "<engine><window title=\"Debug Title Check\"/><music enable=\"0\"/>" + std::string(kLongShow) + "</engine>";
     Program program(dir.path(), xml, display.name);
     // The title becomes "mm:ss seconds" from the first frame on.
-    std::string seen;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (program.running() && std::chrono::steady_clock::now() < until) {
-        std::string ids = xdo("search --name '^[0-9]{2}:[0-9]{2} '");
-        if (!ids.empty()) {
-            seen = xdo("getwindowname " + ids.substr(0, ids.find('\n')));
-            if (isTimeTitle(seen)) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    std::string window = waitForShowWindow(30, program);
+    ASSERT_FALSE(window.empty()) << program.stderrText();
+    std::string seen = xdo("getwindowname " + window);
     EXPECT_TRUE(isTimeTitle(seen)) << "title: " << seen << "\n" << program.stderrText();
+    xdo("key --window " + window + " Escape");
+    EXPECT_EQ(program.waitExit(30), 0) << program.stderrText();
 }

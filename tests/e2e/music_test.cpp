@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "support/PrivateDisplay.h"
+#include "support/ShowArchive.h"
 #include "support/TestSupport.h"
 #include "support/ToneMp3.h"
 
@@ -19,11 +21,15 @@ struct ShowRun {
     std::string errors;
 };
 
+// Runs the show on an X server of its own (a shared one resets when another
+// test's last client leaves, dropping connections meanwhile).
 ShowRun runShow(const std::map<std::string, std::string>& archive, const std::string& audioDriver) {
     TempDir dir;
     writeZip(dir.file("data.dat"), archive);
+    PrivateDisplay display;
+    if (display.name.empty()) return {-2000, "no X server of our own"};
     std::string env = audioDriver.empty() ? "env -u SDL_AUDIODRIVER " : "env SDL_AUDIODRIVER=" + audioDriver + " ";
-    env += "MORVANE_ANSWER=yes ";
+    env += "MORVANE_ANSWER=yes DISPLAY=" + display.name + " ";
     std::string command = "cd '" + dir.path() + "' && " + env + "timeout 60 '" MORVANE_BINARY_DIR "/tramodine' 2>'" +
                           dir.file("stderr.txt") + "' >/dev/null";
     int status = std::system(command.c_str());
@@ -31,7 +37,14 @@ ShowRun runShow(const std::map<std::string, std::string>& archive, const std::st
     return run;
 }
 
+// The demo ends with the track.
 const std::string kConfig = "<engine><music/><part name=\"demo\"/></engine>\n";
+
+std::map<std::string, std::string> withTrack(const std::string& bytes) {
+    std::map<std::string, std::string> archive = showArchive(kConfig);
+    archive["music.mp3"] = bytes;
+    return archive;
+}
 
 }  // namespace
 
@@ -40,7 +53,7 @@ TEST(MusicE2E, AShortTrackPlaysAndTheProgramEndsCleanly) {
     // No sound card: the default device fails and the silent one plays; then
     // SDL's dummy driver as a sound device with its own output thread.
     for (const std::string driver : {"", "dummy"}) {
-        ShowRun run = runShow({{"data/demo.xml", kConfig}, {"music.mp3", track}}, driver);
+        ShowRun run = runShow(withTrack(track), driver);
         EXPECT_EQ(run.exitCode, 0) << "driver '" << driver << "'\n" << run.errors;
         EXPECT_EQ(run.errors.find("BASS ERROR"), std::string::npos) << run.errors;
     }
@@ -52,10 +65,9 @@ TEST(MusicE2E, BadOrMissingTrackEndsWithItsMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {{{"data/demo.xml", kConfig}, {"music.mp3", "ID3 but nothing after it"}},
-         "Morvane: BASS ERROR!\nunsupported file format"},
-        {{{"data/demo.xml", kConfig}, {"music.mp3", ""}}, "Morvane: BASS ERROR!\nunsupported file format"},
-        {{{"data/demo.xml", kConfig}}, "Morvane: FILE NOT FOUND music.mp3 IN data.dat"},
+        {withTrack("ID3 but nothing after it"), "Morvane: BASS ERROR!\nunsupported file format"},
+        {withTrack(""), "Morvane: BASS ERROR!\nunsupported file format"},
+        {showArchive(kConfig), "Morvane: FILE NOT FOUND music.mp3 IN data.dat"},
     };
     for (const Case& c : cases) {
         ShowRun run = runShow(c.archive, "");
@@ -65,6 +77,6 @@ TEST(MusicE2E, BadOrMissingTrackEndsWithItsMessage) {
 }
 
 TEST(MusicE2E, DisabledMusicNeedsNoTrack) {
-    ShowRun run = runShow({{"data/demo.xml", "<engine><music enable=\"false\"/><part name=\"demo\"/></engine>\n"}}, "");
+    ShowRun run = runShow(showArchive("<engine><music enable=\"false\"/><part name=\"demo\"/></engine>\n"), "");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
 }

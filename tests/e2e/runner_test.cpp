@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
 
 using testsupport::ProgramResult;
@@ -36,9 +36,15 @@ TEST(Runner, TimeoutKillsTheProgram) {
 }
 
 TEST(Runner, FindsAWindowReadsItsTitleAndSendsKeys) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
     std::string path;
-    if (ProgramRunner::capture({"sh", "-c", "command -v xmessage"}, path) != 0) GTEST_SKIP() << "no xmessage";
+    for (const char* tool : {"xmessage", "xdotool", "Xvfb"})
+        if (ProgramRunner::capture({"sh", "-c", std::string("command -v ") + tool}, path) != 0)
+            GTEST_SKIP() << "needs " << tool;
+    // The active window is only this test's on a display of its own: other
+    // tests open windows on the shared one meanwhile.
+    testsupport::PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "no X server of our own";
+    testsupport::ScopedEnv env("DISPLAY", display.name);
     ProgramRunner p("/usr/bin/xmessage");
     p.arguments = {"-title", "MorvaneRunnerProbe", "-default", "okay", "probe"};
     ASSERT_TRUE(p.start());

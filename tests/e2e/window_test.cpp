@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/PrivateDisplay.h"
+#include "support/ShowArchive.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,11 +36,11 @@ std::string shell(const std::string& command) {
     return out;
 }
 
-// The show, run in a folder of its own with the given archive.
+// The show, run in a folder of its own with a complete archive of the given demo.xml.
 class Show {
 public:
     Show(const std::string& demoXml, const std::map<std::string, std::string>& env = {}) {
-        testsupport::writeZip(dir.file("data.dat"), {{"data/demo.xml", demoXml}});
+        testsupport::writeZip(dir.file("data.dat"), testsupport::showArchive(demoXml));
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.path().c_str()) != 0) _exit(120);
@@ -125,16 +128,29 @@ std::pair<int, int> screenSize() {
     return {w, h};
 }
 
+// Music off: the show's clock is the timer.
 std::string config(const std::string& windowAttributes, const std::string& demo = "<part start=\"0\" end=\"30\"/>") {
-    return "<engine><window title=\"Tramodine e2e\" " + windowAttributes + "/>" + demo + "</engine>";
+    return "<engine><window title=\"Tramodine e2e\" " + windowAttributes + "/><music enable=\"0\"/>" + demo +
+           "</engine>";
 }
 
+// Each test on an X server of its own: focus and keys stay this test's, and
+// the server never resets because another test's last client left.
 class WindowE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
-        if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+        if (shell("command -v xdotool").empty() || shell("command -v Xvfb").empty())
+            GTEST_SKIP() << "needs xdotool and Xvfb";
+        display = std::make_unique<testsupport::PrivateDisplay>();
+        ASSERT_FALSE(display->name.empty()) << "no X server of our own";
+        env = std::make_unique<testsupport::ScopedEnv>("DISPLAY", display->name);
     }
+    void TearDown() override {
+        env.reset();
+        display.reset();
+    }
+    std::unique_ptr<testsupport::PrivateDisplay> display;
+    std::unique_ptr<testsupport::ScopedEnv> env;
 };
 
 TEST_F(WindowE2E, TitledCentredWindowEndsWithEscape) {
@@ -164,8 +180,7 @@ TEST_F(WindowE2E, AltF4AndEndRequestsCloseWithCodeZero) {
         ASSERT_FALSE(w.empty()) << show.errors();
         EXPECT_EQ(shell("xprop -id " + w + " WM_NORMAL_HINTS").find("maximum size"), std::string::npos);
         show.key(w, "a space");
-        // A chord can lose its Alt when the focus moves between the two keys
-        // (other shows open windows on the same display): try again then.
+        // A chord can lose its Alt when the focus moves between the two keys: try again then.
         int code = -1000;
         for (int attempt = 0; attempt < 5 && code == -1000; ++attempt) {
             show.key(w, "alt+F4");
@@ -182,7 +197,8 @@ TEST_F(WindowE2E, AltF4AndEndRequestsCloseWithCodeZero) {
 }
 
 TEST_F(WindowE2E, ShowWithoutAnEndQuitsAfterItsFirstFrame) {
-    Show show("<engine><window/></engine>");
+    // Without music the end is 0.
+    Show show("<engine><window/><music enable=\"0\"/><part/></engine>");
     EXPECT_EQ(show.exitCode(), 0) << show.errors();
 }
 

@@ -1,0 +1,77 @@
+#include "support/ShowArchive.h"
+
+#include "support/TestImages.h"
+#include "support/ToneMp3.h"
+
+namespace testsupport {
+
+namespace {
+
+struct Picture {
+    const char* name;
+    const char* entry;
+};
+const Picture kShared[] = {{"xochiquetzal", "data/pictures/xochiquetzal.png"},
+                           {"yappan", "data/pictures/yappan.png"},
+                           {"05", "data/pictures/05.png"}};
+
+std::string backslashed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// Index of the first "<part" tag after "<engine", npos when none.
+size_t firstPart(const std::string& xml) {
+    size_t at = xml.find("<engine");
+    while (at != std::string::npos) {
+        at = xml.find("<part", at + 1);
+        if (at == std::string::npos) break;
+        char next = at + 5 < xml.size() ? xml[at + 5] : '\0';
+        if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' || next == '\r') break;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string showXml(const std::string& engineNodes, const std::string& demoAttributes,
+                    const std::string& demoContent) {
+    return "<engine>" + engineNodes + "<part " + demoAttributes + ">" + demoContent + "</part></engine>\n";
+}
+
+std::string withSharedPictures(const std::string& demoXml) {
+    std::string resources;
+    for (const Picture& p : kShared)
+        resources += std::string("<resource type=\"bitmap\" name=\"") + p.name + "\"><parameter name=\"filename\" value=\"" +
+                     backslashed(p.entry) + "\"/></resource>";
+    size_t at = firstPart(demoXml);
+    if (at == std::string::npos) return demoXml;
+    size_t close = demoXml.find('>', at);
+    if (close == std::string::npos) return demoXml;
+    std::string xml = demoXml;
+    if (xml[close - 1] == '/')
+        xml.replace(close - 1, 2, ">" + resources + "</part>");
+    else
+        xml.insert(close + 1, resources);
+    return xml;
+}
+
+std::map<std::string, std::string> showArchive(const std::string& demoXml, const std::string& music) {
+    std::map<std::string, std::string> entries = {
+        {"data/demo.xml", withSharedPictures(demoXml)},
+        {"data/moon1.jpg", encodePng(twoBandImage(16, 16, {20, 30, 60}, {200, 200, 220}))},
+        {"data/filter1.jpg", encodePng(solidImage(16, 16, {250, 250, 250}))},
+        {kShared[0].entry, encodePng(solidImage(8, 8, {200, 40, 40, 255}))},
+        {kShared[1].entry, encodePng(solidImage(8, 8, {40, 200, 40, 255}))},
+        {kShared[2].entry, encodePng(solidImage(16, 8, {40, 40, 200}))},
+    };
+    if (!music.empty()) entries["music.mp3"] = music;
+    return entries;
+}
+
+std::string shortTrack(double seconds) {
+    return toneMp3(44100, 2, static_cast<long>(seconds * 44100), 440.0);
+}
+
+}  // namespace testsupport

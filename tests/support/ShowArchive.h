@@ -1,0 +1,32 @@
+#pragma once
+// The smallest archive the show starts on: its demo.xml, the loading screen's
+// pictures and the pictures the demo shares, optionally with music.
+//
+//   std::string xml = showXml("<window title=\"T\"/><music enable=\"0\"/>");
+//   writeZip(path, showArchive(xml));
+//
+//   // music on: the track is "music.mp3" unless <music name> says otherwise
+//   writeZip(path, showArchive(showXml("<music/>", "name=\"demo\""), shortTrack(0.5)));
+#include <map>
+#include <string>
+
+namespace testsupport {
+
+// "<engine>" + engineNodes + "<part name=\"demo\" " + demoAttributes + ">" + demoContent + "</part></engine>".
+std::string showXml(const std::string& engineNodes,
+                    const std::string& demoAttributes = "name=\"demo\" start=\"0\" end=\"30\"",
+                    const std::string& demoContent = "");
+
+// The demo.xml text with the shared pictures' <resource> elements at the start
+// of the first <part> under <engine>; unchanged when there is no such part.
+std::string withSharedPictures(const std::string& demoXml);
+
+// Archive entries: "data/demo.xml" (demoXml completed by withSharedPictures),
+// "data/moon1.jpg", "data/filter1.jpg", the shared pictures, and "music.mp3"
+// when music is not empty.
+std::map<std::string, std::string> showArchive(const std::string& demoXml, const std::string& music = "");
+
+// A stereo 44.1 kHz MP3 tone of about `seconds`.
+std::string shortTrack(double seconds);
+
+}  // namespace testsupport
