@@ -80,17 +80,7 @@ HGLRC wglCreateContext(HDC dc) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    const SurfaceFormat& f = w->surface;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, f.red);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, f.green);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, f.blue);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, f.alpha);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f.stencil);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, f.doubleBuffer ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    applyGLAttributes(w->surface);
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GLContext context = SDL_GL_CreateContext(w->sdl);

@@ -181,8 +181,7 @@ WindowHandle* liveWindow(HWND window) {
     return nullptr;
 }
 
-bool makeSdlWindow(WindowHandle* w, const char* title, int x, int y, int width, int height, bool visible) {
-    const SurfaceFormat& f = w->surface;
+void applyGLAttributes(const SurfaceFormat& f) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, f.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, f.green);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, f.blue);
@@ -193,6 +192,10 @@ bool makeSdlWindow(WindowHandle* w, const char* title, int x, int y, int width, 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+}
+
+bool makeSdlWindow(WindowHandle* w, const char* title, int x, int y, int width, int height, bool visible) {
+    applyGLAttributes(w->surface);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (w->style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;

@@ -35,6 +35,8 @@ bool ensureVideo();
 WindowHandle* liveWindow(HWND window);
 // Makes (or makes again) the SDL window of a handle with its style, surface format and
 // the given client rectangle; false with SDL's error.
+// Sets SDL's GL attributes for windows and contexts of that surface format.
+void applyGLAttributes(const SurfaceFormat& format);
 bool makeSdlWindow(WindowHandle* window, const char* title, int x, int y, int width, int height, bool visible);
 // Sends WM_SIZE when the client size differs from the one reported last.
 void reportSize(WindowHandle* window, int width, int height, WPARAM kind);
