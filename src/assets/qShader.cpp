@@ -29,6 +29,18 @@ CGprogram qShader::loadProgram(const std::string& file, const std::string& entry
     return program;
 }
 
+
+void pushUniforms(const std::vector<CgTextureBinding>& textures, const std::map<CGparameter, const float*>& floats,
+                  const std::map<CGparameter, int>& ints, const std::map<CGparameter, const float*>& vec3s) {
+    for (const CgTextureBinding& t : textures) {
+        cgGLSetTextureParameter(t.parameter, t.texture);
+        cgGLEnableTextureParameter(t.parameter);
+    }
+    for (const auto& [handle, value] : floats) cgSetParameter1f(handle, *value);
+    for (const auto& [handle, value] : ints) cgSetParameter1i(handle, value);
+    for (const auto& [handle, v] : vec3s) cgSetParameter3f(handle, v[0], v[1], v[2]);
+}
+
 void qShader::loadVertexProgram(std::string file, const std::string& entry) {
     if (!shaderManager.enable) return;
     vertexProgram = loadProgram(file, entry, true);
@@ -49,13 +61,7 @@ void qShader::bind() {
         cgGLBindProgram(fragmentProgram);
     }
     if (!vertexProgram || !fragmentProgram) return;
-    for (const CgTextureBinding& t : textureUniforms) {
-        cgGLSetTextureParameter(t.parameter, t.texture);
-        cgGLEnableTextureParameter(t.parameter);
-    }
-    for (const auto& [handle, value] : floatUniforms) cgSetParameter1f(handle, *value);
-    for (const auto& [handle, value] : intUniforms) cgSetParameter1i(handle, value);
-    for (const auto& [handle, v] : vec3Uniforms) cgSetParameter3f(handle, v[0], v[1], v[2]);
+    pushUniforms(textureUniforms, floatUniforms, intUniforms, vec3Uniforms);
 }
 
 void qShader::unbind() {

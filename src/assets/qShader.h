@@ -13,6 +13,10 @@ struct CgTextureBinding {
     CGparameter parameter = nullptr;
 };
 
+// Hands the registered uniform values to their Cg parameters.
+void pushUniforms(const std::vector<CgTextureBinding>& textures, const std::map<CGparameter, const float*>& floats,
+                  const std::map<CGparameter, int>& ints, const std::map<CGparameter, const float*>& vec3s);
+
 class qShader {
 public:
     qShader();

@@ -41,13 +41,7 @@ bool qShaderEffect::load(const std::string& file) {
 
 void qShaderEffect::beginPass() {
     if (!pass) return;
-    for (const CgTextureBinding& t : textureUniforms) {
-        cgGLSetTextureParameter(t.parameter, t.texture);
-        cgGLEnableTextureParameter(t.parameter);
-    }
-    for (const auto& [handle, value] : floatUniforms) cgSetParameter1f(handle, *value);
-    for (const auto& [handle, value] : intUniforms) cgSetParameter1i(handle, value);
-    for (const auto& [handle, v] : vec3Uniforms) cgSetParameter3f(handle, v[0], v[1], v[2]);
+    pushUniforms(textureUniforms, floatUniforms, intUniforms, vec3Uniforms);
     cgSetPassState(pass);
 }
 

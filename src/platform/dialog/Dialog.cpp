@@ -95,8 +95,7 @@ void Dialog::end(int result) {
     endResult = result;
 }
 
-bool Dialog::createTemporaryContext() {
-    if (!sdlWindow || temporaryContext) return false;
+void setDialogSurfaceAttributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -104,6 +103,11 @@ bool Dialog::createTemporaryContext() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+bool Dialog::createTemporaryContext() {
+    if (!sdlWindow || temporaryContext) return false;
+    setDialogSurfaceAttributes();
     temporaryContext = SDL_GL_CreateContext(sdlWindow);
     if (!temporaryContext) return false;
     if (SDL_GL_MakeCurrent(sdlWindow, temporaryContext) != 0) {

@@ -110,3 +110,6 @@ private:
 // Return sends a command for the default button, Escape one for id 2, and the
 // window's close request sends Close.
 int runDialog(const DialogTemplate& dialogTemplate, DialogProc proc);
+
+// SDL GL attributes of the dialog's window and its temporary context.
+void setDialogSurfaceAttributes();
