@@ -107,7 +107,7 @@ constexpr uint64_t kMaxInflation = 1032;
 // records only once the block is known to fit the file.
 template <typename Record>
 bool readMeshBlock(qFileBuffer& file, std::vector<Record>& list, uint32_t count, const char* what,
-               qMeshFileError& error) {
+                   qMeshFileError& error) {
     const std::string where = std::string(what) + " BLOCK";
     const uint64_t bytes = uint64_t(count) * sizeof(Record);
     if (file.position >= file.size) return truncated(file, where.c_str(), error);
@@ -332,8 +332,8 @@ std::unique_ptr<qMesh> qMesh::read(qFileBuffer& file, bool isStatic, qMeshFileEr
 
     if (!mesh->loadVertices(file, striped != 0, error)) return nullptr;
     if (isStatic && hasBufferObjects())
-        mesh->indexBuffer = uploadArray(GL_ELEMENT_ARRAY_BUFFER, mesh->triangles.data(),
-                                        mesh->triangles.size() * sizeof(Triangle));
+        mesh->indexBuffer =
+            uploadArray(GL_ELEMENT_ARRAY_BUFFER, mesh->triangles.data(), mesh->triangles.size() * sizeof(Triangle));
     return mesh;
 }
 
@@ -516,8 +516,8 @@ void qMeshTNV::copyFrom(const qMeshTNV& source) {
     if (hasTangents && (tangents.size() != vertices.size() || binormals.size() != vertices.size())) buildTangents();
 }
 
-void computeTriangleTangent(const Vec3& p0, const Vec3& p1, const Vec3& p2, const VertexTNV& v0,
-                            const VertexTNV& v1, const VertexTNV& v2, Vec3& tangent, Vec3& binormal) {
+void computeTriangleTangent(const Vec3& p0, const Vec3& p1, const Vec3& p2, const VertexTNV& v0, const VertexTNV& v1,
+                            const VertexTNV& v2, Vec3& tangent, Vec3& binormal) {
     const Vec3 e1 = minus(p1, p0), e2 = minus(p2, p0);
     const float ds1 = v1.s - v0.s, dt1 = v1.t - v0.t, ds2 = v2.s - v0.s, dt2 = v2.t - v0.t;
     const float d = dt1 * ds2 - ds1 * dt2;

@@ -44,9 +44,9 @@ enum MeshLayout : uint8_t { MeshLayoutTNV = 1, MeshLayoutNV = 2, MeshLayoutTCNV 
 struct qMeshFileError {
     enum Kind {
         None,
-        Empty,      // no bytes: no mesh, no message
-        Layout,     // not a layout code: a question whether to go on without the mesh
-        Striped,    // the rest are fatal
+        Empty,    // no bytes: no mesh, no message
+        Layout,   // not a layout code: a question whether to go on without the mesh
+        Striped,  // the rest are fatal
         Truncated,
         BlockSize,  // a packed block that does not inflate to its size
         Stream,     // a corrupt or too long zlib stream
@@ -176,8 +176,8 @@ protected:
 // Tangent and binormal of one triangle from its positions and texture
 // coordinates, each of unit length (a zero one stays zero). Texture
 // coordinates without area leave both outputs as they were.
-void computeTriangleTangent(const Vec3& p0, const Vec3& p1, const Vec3& p2, const VertexTNV& v0,
-                            const VertexTNV& v1, const VertexTNV& v2, Vec3& tangent, Vec3& binormal);
+void computeTriangleTangent(const Vec3& p0, const Vec3& p1, const Vec3& p2, const VertexTNV& v0, const VertexTNV& v1,
+                            const VertexTNV& v2, Vec3& tangent, Vec3& binormal);
 
 // Lathe shapes: 4 x rings x segments vertices drawn as quads.
 void buildLathe(std::vector<VertexNV>& out, int rings, int segments, const qParameter& profile);

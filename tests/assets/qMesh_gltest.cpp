@@ -1,6 +1,6 @@
 // Meshes drawn on Mesa: what each draw path shows and the GL state it leaves.
-#include <gtest/gtest.h>
 #include <epoxy/gl.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -187,9 +187,12 @@ TEST_F(MeshGL, DrawsLeaveNoArrayEnabledAndIgnoreLeftOverArrays) {
     qMesh plane, cube;
     plane.makePlane();
     cube.makeCube();
-    const std::pair<const char*, qMesh*> meshes[] = {{"NV", nv.get()},           {"TNV buffers", tnvStatic.get()},
-                                                     {"TNV client", tnvClient.get()}, {"TCNV", tcnv.get()},
-                                                     {"plane", &plane},          {"cube", &cube}};
+    const std::pair<const char*, qMesh*> meshes[] = {{"NV", nv.get()},
+                                                     {"TNV buffers", tnvStatic.get()},
+                                                     {"TNV client", tnvClient.get()},
+                                                     {"TCNV", tcnv.get()},
+                                                     {"plane", &plane},
+                                                     {"cube", &cube}};
     for (const auto& m : meshes) {
         m.second->render();
         expectCleanClientState(m.first);
@@ -226,9 +229,10 @@ TEST_F(MeshGL, CopyOfAStaticMeshDrawsAndMoves) {
 // Colours the picture with the texture coordinates of one unit: the tangents
 // reach unit 1 and the binormals unit 2.
 GLuint unitProgram(int unit) {
-    const std::string vs = "#version 120\nvoid main() { gl_Position = ftransform();"
-                           " gl_FrontColor = vec4(abs(gl_MultiTexCoord" +
-                           std::to_string(unit) + ".xyz), 1.0); }\n";
+    const std::string vs =
+        "#version 120\nvoid main() { gl_Position = ftransform();"
+        " gl_FrontColor = vec4(abs(gl_MultiTexCoord" +
+        std::to_string(unit) + ".xyz), 1.0); }\n";
     const char* fs = "#version 120\nvoid main() { gl_FragColor = gl_Color; }\n";
     GLuint program = glCreateProgram();
     for (auto stage : {std::make_pair(GL_VERTEX_SHADER, vs.c_str()), std::make_pair(GL_FRAGMENT_SHADER, fs)}) {
@@ -301,8 +305,8 @@ int drawFullScreenAt(double aspect, int height) {
     struct Probe {
         int x, y, r, g, b;
     };
-    std::vector<Probe> probes = {{0, bottom, 255, 0, 0},  {127, bottom, 0, 255, 0}, {0, top, 0, 0, 255},
-                                 {127, top, 255, 255, 255}, {63, bottom, 255, 0, 0}, {64, top, 255, 255, 255}};
+    std::vector<Probe> probes = {{0, bottom, 255, 0, 0},    {127, bottom, 0, 255, 0}, {0, top, 0, 0, 255},
+                                 {127, top, 255, 255, 255}, {63, bottom, 255, 0, 0},  {64, top, 255, 255, 255}};
     if (bottom > 0) {
         probes.push_back({64, bottom - 1, 0, 0, 0});
         probes.push_back({64, top + 1, 0, 0, 0});

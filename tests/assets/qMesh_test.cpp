@@ -1,7 +1,9 @@
 // Meshes without a GL context: mesh files, normals and tangents, copies and
 // the generated shapes.
-#include <gtest/gtest.h>
+#include "assets/qMesh.h"
+
 #include <epoxy/gl.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/qMesh.h"
 #include "assets/qScene.h"
 #include "core/globals.h"
 #include "support/MeshBytes.h"
@@ -125,16 +126,20 @@ TEST(MeshFile, RefusedFilesSayWhy) {
          file + "\nNV STRIPED TRIANGLE LIST NOT SUPPORTED"},
         {"striped TCNV", MeshBytes().header(3, 0, 255).u32(0).block("", false).bytes, qMeshFileError::Striped,
          file + "\nTCNV STRIPED TRIANGLE LIST NOT SUPPORTED"},
-        {"index at the vertex count", MeshBytes().header(1, 2).block(tris, false).u32(3).block(verts.substr(0, 96), false).bytes,
+        {"index at the vertex count",
+         MeshBytes().header(1, 2).block(tris, false).u32(3).block(verts.substr(0, 96), false).bytes,
          qMeshFileError::Index, file + "\nMESH INDEX 3 OUT OF RANGE: 3 VERTICES"},
         {"triangles without vertices", MeshBytes().header(2, 2).block(tris, true).u32(0).block("", true).bytes,
          qMeshFileError::Index, file + "\nMESH INDEX 3 OUT OF RANGE: 0 VERTICES"},
-        {"packed vertices inflate short", MeshBytes().header(1, 2).block(tris, false).u32(4).block(verts.substr(0, 100), true).bytes,
+        {"packed vertices inflate short",
+         MeshBytes().header(1, 2).block(tris, false).u32(4).block(verts.substr(0, 100), true).bytes,
          qMeshFileError::BlockSize, file + "\nMESH VERTEX BLOCK INFLATES TO 100 BYTES, NOT 128"},
-        {"packed triangles inflate short", MeshBytes().header(1, 2).block(tris.substr(0, 6), true).u32(4).block(verts, true).bytes,
+        {"packed triangles inflate short",
+         MeshBytes().header(1, 2).block(tris.substr(0, 6), true).u32(4).block(verts, true).bytes,
          qMeshFileError::BlockSize, file + "\nMESH TRIANGLE BLOCK INFLATES TO 6 BYTES, NOT 12"},
-        {"packed vertices inflate long", MeshBytes().header(1, 2).block(tris, false).u32(4).block(verts + "x", true).bytes,
-         qMeshFileError::Stream, "Z STREAM ERROR " + file},
+        {"packed vertices inflate long",
+         MeshBytes().header(1, 2).block(tris, false).u32(4).block(verts + "x", true).bytes, qMeshFileError::Stream,
+         "Z STREAM ERROR " + file},
         {"a count no stream can reach", MeshBytes().header(1, 0).u32(1000000).block(verts, true).bytes,
          qMeshFileError::BlockSize, file + "\nMESH VERTEX BLOCK DOES NOT INFLATE TO ITS 32000000 BYTES"},
         {"the largest count", MeshBytes().header(3, 0xFFFFFFFF).block(tris, true).bytes, qMeshFileError::BlockSize,
@@ -160,8 +165,8 @@ TEST(MeshFile, TruncatedAnywhereIsRefusedWithoutReadingPastTheEnd) {
             EXPECT_FALSE(readBytes(whole.substr(0, n), error)) << n;
             ASSERT_EQ(error.kind, qMeshFileError::Truncated) << n << " " << error.text;
             const size_t trianglesEnd = 10 + (packed ? 5 + zlibPack(bytesOf(kTriangles)).size() : 13);
-            const char* part = n < 10             ? "HEADER"
-                               : n < trianglesEnd ? "TRIANGLE BLOCK"
+            const char* part = n < 10                 ? "HEADER"
+                               : n < trianglesEnd     ? "TRIANGLE BLOCK"
                                : n < trianglesEnd + 4 ? "VERTEX COUNT"
                                                       : "VERTEX BLOCK";
             EXPECT_EQ(error.text, "data\\scenes\\test.msh\nMESH FILE TRUNCATED IN ITS " + std::string(part)) << n;
@@ -286,8 +291,11 @@ TEST(MeshNormals, SummedByAreaThenNormalised) {
     auto m = handMesh();
     m->computeNormals();
     const float r5 = std::sqrt(5.0f), r24 = std::sqrt(24.0f), r3 = std::sqrt(3.0f), r21 = std::sqrt(21.0f);
-    const Vec3 want[5] = {{0, 2 / r5, 1 / r5}, {2 / r24, 4 / r24, 2 / r24}, {1 / r3, 1 / r3, 1 / r3},
-                          {2 / r21, 4 / r21, 1 / r21}, {0, 0, 0}};
+    const Vec3 want[5] = {{0, 2 / r5, 1 / r5},
+                          {2 / r24, 4 / r24, 2 / r24},
+                          {1 / r3, 1 / r3, 1 / r3},
+                          {2 / r21, 4 / r21, 1 / r21},
+                          {0, 0, 0}};
     for (int i = 0; i < 5; ++i) expectVec(m->vertices[i].normal, want[i], "vertex " + std::to_string(i));
 }
 
@@ -371,8 +379,8 @@ TEST(MeshProcedural, PlaneSpansThe2DViewOfTheFirstAspect) {
     EXPECT_EQ(a.mode, static_cast<unsigned>(GL_QUADS));
     EXPECT_EQ(a.data, b.data);
     const auto* v = static_cast<const float*>(a.data);
-    const float want[4][5] = {{1, 1, 1.3333334f, 1, 0}, {0, 1, -1.3333334f, 1, 0}, {0, 0, -1.3333334f, -1, 0},
-                              {1, 0, 1.3333334f, -1, 0}};
+    const float want[4][5] = {
+        {1, 1, 1.3333334f, 1, 0}, {0, 1, -1.3333334f, 1, 0}, {0, 0, -1.3333334f, -1, 0}, {1, 0, 1.3333334f, -1, 0}};
     for (int i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(v[i], want[i / 5][i % 5]) << i;
     EXPECT_TRUE(a.triangles.empty());
 }

@@ -1,7 +1,8 @@
+#include "assets/qSceneContext.h"
+
 #include <gtest/gtest.h>
 
 #include "assets/qScene.h"
-#include "assets/qSceneContext.h"
 
 namespace {
 
