@@ -1,5 +1,7 @@
 #include "effects/qPhysSystem.h"
 
+#include <cmath>
+
 #include "effects/vec3Ops.h"
 
 void qPhysSystem::addBody(const std::string& name, Vec3* position, Vec3* rotation, float mass) {
@@ -108,11 +110,12 @@ void qPhysSystem::step(float t) {
     }
     for (auto& entry : bodies) {
         PhysBody& b = *entry.second;
-        float radius, az, el, radius2, az2, el2;
+        float radius, az, el;
         toSpherical(b.forward[0], b.forward[1], b.forward[2], radius, az, el);
+        // The roll from the heights of the side and up axes, which are
+        // sin(roll) cos(el) and cos(roll) cos(el).
         const Vec3 side = vec3::cross(b.up, b.forward);
-        toSpherical(side[0], side[1], side[2], radius2, az2, el2);
-        if (wrap(az - az2 + 360, 360) < 180) el2 = el2 < 0 ? -180 - el2 : 180 - el2;
-        *b.rotation = {az, el, -el2};
+        const float roll = static_cast<float>(std::atan2(double(side[2]), double(b.up[2])) * kRadToDeg);
+        *b.rotation = {az, el, roll};
     }
 }
