@@ -91,22 +91,70 @@ void qParticlesNimbralStatic4::emit(Particle& p) const {
     }
 }
 
-Vec3 qParticlesNimbralStatic4::force(const Vec3& d, float len, const Vec3& velocity) const {
+namespace {
+
+// The pull of one attractor `d` away (distance `len`) on a particle moving at
+// `v`; zero where the law is not finite (on the attractor itself).
+template <int Law>
+Vec3 lawForce(const Vec3& d, float len, const Vec3& v) {
     Vec3 f;
-    switch (forceLaw) {
-        case 0: f = vec3::scale(d, len / 10000.0f); break;
-        case 1: f = vec3::divide(d, 100.0f); break;
-        case 2: f = vec3::divide(d, len); break;
-        case 3: f = vec3::divide(d, len * len / 100.0f); break;
-        case 4: f = vec3::divide(d, len * len * len / 30000.0f); break;
-        case 5: {
-            const Vec3 w = vec3::divide(d, len * len / 100.0f);
-            f = vec3::add(w, vec3::divide(vec3::cross(w, velocity), 10.0f));
-            break;
-        }
-        default: f = d; break;
+    if constexpr (Law == 0) {
+        f = vec3::scale(d, len / 10000.0f);  // grows with the square of the distance
+    } else if constexpr (Law == 1) {
+        f = vec3::scale(d, 0.01f);  // spring
+    } else if constexpr (Law == 2) {
+        f = vec3::scale(d, 1.0f / len);  // unit pull
+    } else if constexpr (Law == 3) {
+        f = vec3::scale(d, 100.0f / (len * len));  // 100 / distance
+    } else if constexpr (Law == 4) {
+        f = vec3::scale(d, 30000.0f / (len * len * len));  // 30000 / distance^2
+    } else if constexpr (Law == 5) {
+        const Vec3 w = vec3::scale(d, 100.0f / (len * len));  // law 3 and a swirl
+        f = vec3::add(w, vec3::scale(vec3::cross(w, v), 0.1f));
+    } else {
+        f = d;
     }
     return vec3::finite(f) ? f : Vec3{0, 0, 0};
+}
+
+template <int Law>
+void stepWith(qParticlesNimbralStatic4& cloud, float dt) {
+    const float pull = cloud.speed * dt;
+    const float ageing = dt * cloud.lifeRate;
+    const bool ages = cloud.respawn == 1;
+    for (std::uint32_t i = 0; i < cloud.count; ++i) {
+        Particle& p = cloud.particles[i];
+        const Vec3 v = p.velocity;
+        p.position = vec3::add(p.position, vec3::scale(vec3::scale(v, dt), cloud.speed));
+        Vec3 f[4];
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 d = vec3::sub(cloud.attractors[k], p.position);
+            f[k] = lawForce<Law>(d, vec3::length(d), v);
+        }
+        const Vec3 sum = vec3::add(f[3], vec3::add(f[2], vec3::add(f[0], f[1])));
+        p.velocity = vec3::add(v, vec3::scale(sum, pull));
+        if (ages) {
+            p.life -= ageing;
+            if (p.life < 0) {
+                p.life += 1;
+                cloud.emit(p);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Vec3 qParticlesNimbralStatic4::force(const Vec3& d, float len, const Vec3& velocity) const {
+    switch (forceLaw) {
+        case 0: return lawForce<0>(d, len, velocity);
+        case 1: return lawForce<1>(d, len, velocity);
+        case 2: return lawForce<2>(d, len, velocity);
+        case 3: return lawForce<3>(d, len, velocity);
+        case 4: return lawForce<4>(d, len, velocity);
+        case 5: return lawForce<5>(d, len, velocity);
+        default: return lawForce<-1>(d, len, velocity);
+    }
 }
 
 void qParticlesNimbralStatic4::update(float) { step(music.deltaTime()); }
@@ -114,25 +162,13 @@ void qParticlesNimbralStatic4::update(float) { step(music.deltaTime()); }
 void qParticlesNimbralStatic4::step(float dt) {
     // Paused music: nothing moves and nothing ages.
     if (!active || !particles || dt == 0) return;
-    const float pull = speed * dt;
-    const float ageing = dt * lifeRate;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Particle& p = particles[i];
-        const Vec3 v = p.velocity;
-        p.position = vec3::add(p.position, vec3::scale(vec3::scale(v, dt), speed));
-        Vec3 f[4];
-        for (int k = 0; k < 4; ++k) {
-            const Vec3 d = vec3::sub(attractors[k], p.position);
-            f[k] = force(d, vec3::length(d), v);
-        }
-        const Vec3 sum = vec3::add(f[3], vec3::add(f[2], vec3::add(f[0], f[1])));
-        p.velocity = vec3::add(v, vec3::scale(sum, pull));
-        if (respawn == 1) {
-            p.life -= ageing;
-            if (p.life < 0) {
-                p.life += 1;
-                emit(p);
-            }
-        }
+    switch (forceLaw) {
+        case 0: stepWith<0>(*this, dt); break;
+        case 1: stepWith<1>(*this, dt); break;
+        case 2: stepWith<2>(*this, dt); break;
+        case 3: stepWith<3>(*this, dt); break;
+        case 4: stepWith<4>(*this, dt); break;
+        case 5: stepWith<5>(*this, dt); break;
+        default: stepWith<-1>(*this, dt); break;
     }
 }
