@@ -11,6 +11,7 @@
 #include "assets/qSkyBox.h"
 #include "core/globals.h"
 #include "support/GLDraw.h"
+#include "support/SkyBoxFaces.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "timeline/TimelineTestUtil.h"
@@ -18,24 +19,9 @@
 namespace {
 
 using namespace testsupport;
-using Vec = std::array<double, 3>;
+using Vec = Direction;
 
 const int kWidth = 160, kHeight = 120;
-const char* const kFaces[6] = {"up", "left", "forward", "right", "back", "down"};
-
-// Where each face's texture corners sit on the cube (Z up), corner by corner
-// as the box draws them: (s, t) then (x, y, z) in units of half the edge.
-struct Corner {
-    int s, t, x, y, z;
-};
-const std::map<std::string, std::array<Corner, 4>> kCorners = {
-    {"back", {{{0, 0, -1, -1, -1}, {0, 1, -1, -1, 1}, {1, 1, 1, -1, 1}, {1, 0, 1, -1, -1}}}},
-    {"right", {{{0, 0, 1, -1, -1}, {0, 1, 1, -1, 1}, {1, 1, 1, 1, 1}, {1, 0, 1, 1, -1}}}},
-    {"up", {{{0, 1, -1, -1, 1}, {1, 1, -1, 1, 1}, {1, 0, 1, 1, 1}, {0, 0, 1, -1, 1}}}},
-    {"left", {{{1, 0, -1, -1, -1}, {1, 1, -1, -1, 1}, {0, 1, -1, 1, 1}, {0, 0, -1, 1, -1}}}},
-    {"forward", {{{1, 0, -1, 1, -1}, {1, 1, -1, 1, 1}, {0, 1, 1, 1, 1}, {0, 0, 1, 1, -1}}}},
-    {"down", {{{0, 0, -1, -1, -1}, {1, 0, -1, 1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, -1, -1}}}},
-};
 
 Vec normalised(Vec v) {
     const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -51,18 +37,12 @@ std::array<int, 3> directionColour(const Vec& d) {
 
 // A face whose every texel shows the colour of its direction from the centre
 // (the top image row is t = 1).
-Image directionFace(const std::string& face, int side) {
+Image directionFace(const SkyFace& face, int side) {
     Image img{side, side, 3, std::vector<unsigned char>(static_cast<size_t>(side) * side * 3)};
-    const auto& corners = kCorners.at(face);
     for (int row = 0; row < side; ++row)
         for (int column = 0; column < side; ++column) {
             const double s = (column + 0.5) / side, t = 1 - (row + 0.5) / side;
-            Vec p{0, 0, 0};
-            for (const Corner& c : corners) {
-                const double w = (c.s ? s : 1 - s) * (c.t ? t : 1 - t);
-                p = {p[0] + w * c.x, p[1] + w * c.y, p[2] + w * c.z};
-            }
-            const auto colour = directionColour(p);
+            const auto colour = directionColour(skyFacePoint(face, s, t));
             for (int k = 0; k < 3; ++k) img.at(column, row)[k] = static_cast<unsigned char>(colour[k]);
         }
     return img;
@@ -75,7 +55,8 @@ protected:
     static void SetUpTestSuite() {
         std::map<std::string, std::string> entries = {{"data/sky/empty.png", ""},
                                                       {"data/sky/grey.png", encodePng(solidImage(4, 4, {90, 90, 90}))}};
-        for (const char* face : kFaces) entries[std::string("data/sky/") + face + ".png"] = encodePng(directionFace(face, 32));
+        for (const SkyFace& face : skyFaces())
+            entries[std::string("data/sky/") + face.name + ".png"] = encodePng(directionFace(face, 32));
         openArchive(entries);
     }
     void SetUp() override {

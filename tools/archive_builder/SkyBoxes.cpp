@@ -111,55 +111,61 @@ Rgb nebulaSky(float x, float y, float z) {
     const float cloud = fbm(q * 1.8f, 6, 21);
     const float hue = fbm(q * 0.9f + Vec{3.1f, 0.4f, 7.7f}, 4, 31);
     const float dust = smoothstep(0.50f, 0.72f, fbm(q * 4.2f + Vec{8.3f, 2.2f, 5.1f}, 5, 51));
-    const float glowing = smoothstep(0.38f, 0.82f, cloud) * (0.25f + 0.75f * band);
+    const float glowing = (0.08f + smoothstep(0.38f, 0.82f, cloud)) * (0.3f + 0.7f * band);
     const float bright = std::pow(smoothstep(0.55f, 0.9f, cloud), 2.0f) * band;
 
     const Rgb violet{0.42f, 0.10f, 0.50f}, blue{0.10f, 0.22f, 0.62f}, teal{0.06f, 0.48f, 0.52f},
         rose{0.85f, 0.35f, 0.45f};
     Rgb gas = hue < 0.5f ? mix(violet, blue, smoothstep(0.25f, 0.5f, hue)) : mix(blue, teal, smoothstep(0.5f, 0.75f, hue));
-    gas = gas * (glowing * 0.75f) + rose * (bright * 0.35f);
+    gas = gas * (glowing * 0.95f) + rose * (bright * 0.45f);
     gas = gas * (1.0f - 0.8f * dust * band);
 
     Rgb sky = mix(Rgb{0.004f, 0.006f, 0.018f}, Rgb{0.012f, 0.010f, 0.030f}, band) + gas;
     const float veil = 1.0f - 0.6f * dust * band;  // dust dims the stars behind it
-    sky = sky + stars(d, {110, 0.22f, 0.0038f, 0.55f, 3.0f, 101}, constantDensity) * veil;
-    sky = sky + stars(d, {55, 0.22f, 0.0075f, 1.1f, 5.0f, 102}, constantDensity) * veil;
-    sky = sky + stars(d, {22, 0.10f, 0.0050f, 1.6f, 2.0f, 103, 0.0200f, 0.10f}, constantDensity);
+    sky = sky + stars(d, {110, 0.25f, 0.0038f, 0.6f, 4.0f, 101}, constantDensity) * veil;
+    sky = sky + stars(d, {55, 0.20f, 0.0075f, 1.1f, 6.0f, 102}, constantDensity) * veil;
+    sky = sky + stars(d, {22, 0.10f, 0.0050f, 1.6f, 2.0f, 103, 0.0200f, 0.12f}, constantDensity);
     return softClip(sky);
 }
 
-// A galaxy seen edge on: a bright band with a warm core and dark dust lanes,
-// stars crowding towards it, and a red emission cloud off the band.
+// A galaxy seen edge on: a bright band of star clouds with a warm core and
+// dark dust lanes, stars crowding towards it, a red and a blue emission cloud.
 Rgb galaxySky(float x, float y, float z) {
     const Vec d{x, y, z};
     const Vec pole = normalised(Vec{0.25f, -0.45f, 0.86f});
     const Vec core = normalised(Vec{0.82f, 0.52f, 0.24f});
     const float across = dot(d, pole);
-    const float band = std::exp(-across * across * 14.0f);
-    const float nearCore = std::exp(-dot(d - core, d - core) * 2.2f);
+    const float band = std::exp(-across * across * 9.0f);
+    const float nearCore = std::exp(-dot(d - core, d - core) * 1.6f);
 
     const Vec q = warp(d * 2.0f, 0.9f, 61);
     const float clouds = fbm(q * 2.2f, 6, 71);
-    const float lanes = smoothstep(0.45f, 0.70f, fbm(q * 4.0f + Vec{2.9f, 7.4f, 0.6f}, 5, 91)) *
-                        std::exp(-across * across * 60.0f);
-    float light = band * (0.18f + 0.85f * nearCore) * (0.45f + 0.9f * clouds);
-    light *= 1.0f - 0.85f * lanes;
-    const Rgb colour = mix(Rgb{0.45f, 0.55f, 0.95f}, Rgb{1.0f, 0.78f, 0.48f}, clamp01(nearCore * 1.3f));
+    const float grain = fbm(d * 16.0f, 4, 75);  // the unresolved stars of the band
+    const float lanes = smoothstep(0.42f, 0.68f, fbm(q * 4.0f + Vec{2.9f, 7.4f, 0.6f}, 5, 91)) *
+                        std::exp(-across * across * 40.0f);
+    float light = band * (0.22f + 1.1f * nearCore) * (0.25f + 1.3f * smoothstep(0.3f, 0.8f, clouds)) *
+                  (0.7f + 0.6f * grain);
+    light *= 1.0f - 0.9f * lanes;
+    const Rgb colour = mix(Rgb{0.50f, 0.58f, 0.95f}, Rgb{1.0f, 0.78f, 0.48f}, clamp01(nearCore * 1.4f));
 
-    const Vec patch = normalised(Vec{-0.6f, 0.5f, 0.35f});
-    const float nearPatch = std::exp(-dot(d - patch, d - patch) * 6.0f);
-    const float emission =
-        nearPatch > 0.01f ? smoothstep(0.45f, 0.8f, fbm(q * 2.4f + Vec{4.4f, 6.6f, 1.1f}, 5, 121)) * nearPatch : 0.0f;
+    auto cloudNear = [&](Vec centre, float reach, uint32_t seed) {
+        const float near = std::exp(-dot(d - centre, d - centre) * reach);
+        return near > 0.01f ? smoothstep(0.42f, 0.78f, fbm(q * 2.4f + centre * 3.0f, 5, seed)) * near : 0.0f;
+    };
+    const float red = cloudNear(normalised(Vec{-0.6f, 0.5f, 0.35f}), 5.0f, 121);
+    const float blue = cloudNear(normalised(Vec{-0.2f, -0.7f, -0.55f}), 6.0f, 131);
+    const float haze = fbm(d * 1.2f, 4, 141);
 
-    Rgb sky = Rgb{0.006f, 0.005f, 0.010f} + colour * light + Rgb{0.55f, 0.08f, 0.16f} * (emission * 0.6f);
+    Rgb sky = Rgb{0.008f, 0.007f, 0.016f} + Rgb{0.02f, 0.015f, 0.04f} * smoothstep(0.4f, 0.8f, haze) +
+              colour * light + Rgb{0.65f, 0.10f, 0.18f} * (red * 0.7f) + Rgb{0.12f, 0.35f, 0.75f} * (blue * 0.5f);
     auto crowding = [pole](Vec u) {
         const float a = dot(u, pole);
-        return 0.35f + 1.6f * std::exp(-a * a * 14.0f);
+        return 0.4f + 1.8f * std::exp(-a * a * 9.0f);
     };
     const float veil = 1.0f - 0.7f * lanes;
-    sky = sky + stars(d, {120, 0.22f, 0.0035f, 0.5f, 3.0f, 201}, crowding) * veil;
-    sky = sky + stars(d, {60, 0.16f, 0.0070f, 1.0f, 5.0f, 202}, crowding) * veil;
-    sky = sky + stars(d, {24, 0.08f, 0.0050f, 1.6f, 2.0f, 203, 0.0180f, 0.10f}, constantDensity);
+    sky = sky + stars(d, {120, 0.25f, 0.0035f, 0.5f, 4.0f, 201}, crowding) * veil;
+    sky = sky + stars(d, {60, 0.16f, 0.0070f, 1.0f, 6.0f, 202}, crowding) * veil;
+    sky = sky + stars(d, {24, 0.10f, 0.0050f, 1.6f, 2.0f, 203, 0.0180f, 0.12f}, constantDensity);
     return softClip(sky);
 }
 
