@@ -69,10 +69,16 @@ bool qDemo::init() {
 }
 
 bool qDemo::fetchSharedResources() {
-    // The shared font, blur effect, sky boxes and scenes are fetched here
+    // The shared blur effect and scenes are fetched here, in their places,
     // once their asset types load.
+    font = getFont("font");
+    if (!font) return false;
     screenQuad = getMesh("plane");
     if (!screenQuad) return false;
+    skybox1 = getSkyBox("skybox1");
+    if (!skybox1) return false;
+    skybox2 = getSkyBox("skybox2");
+    if (!skybox2) return false;
     struct Picture {
         const char* name;
         qBitmap** field;
