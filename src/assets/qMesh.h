@@ -2,11 +2,14 @@
 #include "core/qXmlNode.h"
 
 // Placeholder until its own unit is built.
-// Holds no geometry yet: makePlane fails.
+// Holds no geometry yet: makePlane fails, create makes no mesh.
 class qMesh : public qXmlNode {
 public:
     qMesh() : qXmlNode("mesh"), id(++meshCounter) {}
     bool makePlane() { return false; }
+    static qMesh* create(TiXmlNode*) { return nullptr; }
+    virtual bool buildTangents() { return true; }
+    virtual void render() {}
     inline static int meshCounter = 0;
     int id;
 };
