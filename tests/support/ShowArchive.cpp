@@ -15,6 +15,12 @@ const Picture kShared[] = {{"xochiquetzal", "data/pictures/xochiquetzal.png"},
                            {"yappan", "data/pictures/yappan.png"},
                            {"05", "data/pictures/05.png"}};
 
+// The shared scenes: each holds one object without a mesh.
+const Picture kSharedScenes[] = {{"part1", "data/scenes/part1.xml"},
+                                 {"part41", "data/scenes/part41.xml"},
+                                 {"part42", "data/scenes/part42.xml"}};
+const char* const kSceneText = "<scene><geomobject name=\"object\"/></scene>\n";
+
 std::string backslashed(std::string path) {
     for (char& c : path)
         if (c == '/') c = '\\';
@@ -40,8 +46,11 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
     return "<engine>" + engineNodes + "<part " + demoAttributes + ">" + demoContent + "</part></engine>\n";
 }
 
-std::string withSharedPictures(const std::string& demoXml) {
+std::string withSharedResources(const std::string& demoXml) {
     std::string resources;
+    for (const Picture& p : kSharedScenes)
+        resources += std::string("<resource type=\"scene\" name=\"") + p.name + "\"><parameter name=\"filename\" value=\"" +
+                     backslashed(p.entry) + "\"/></resource>";
     for (const Picture& p : kShared)
         resources += std::string("<resource type=\"bitmap\" name=\"") + p.name + "\"><parameter name=\"filename\" value=\"" +
                      backslashed(p.entry) + "\"/></resource>";
@@ -59,13 +68,14 @@ std::string withSharedPictures(const std::string& demoXml) {
 
 std::map<std::string, std::string> showArchive(const std::string& demoXml, const std::string& music) {
     std::map<std::string, std::string> entries = {
-        {"data/demo.xml", withSharedPictures(demoXml)},
+        {"data/demo.xml", withSharedResources(demoXml)},
         {"data/moon1.jpg", encodePng(twoBandImage(16, 16, {20, 30, 60}, {200, 200, 220}))},
         {"data/filter1.jpg", encodePng(solidImage(16, 16, {250, 250, 250}))},
         {kShared[0].entry, encodePng(solidImage(8, 8, {200, 40, 40, 255}))},
         {kShared[1].entry, encodePng(solidImage(8, 8, {40, 200, 40, 255}))},
         {kShared[2].entry, encodePng(solidImage(16, 8, {40, 40, 200}))},
     };
+    for (const Picture& p : kSharedScenes) entries[p.entry] = kSceneText;
     if (!music.empty()) entries["music.mp3"] = music;
     return entries;
 }
