@@ -1,0 +1,11 @@
+#pragma once
+// Generated content of the demo's shared scenes: the mesh files and the
+// texture maps that content/data/scenes/*.xml name.
+#include <string>
+#include <vector>
+
+#include "ZipWriter.h"
+
+// Appends the mesh files and maps, in a fixed order.
+void addSceneContent(std::vector<ArchiveEntry>& entries);
+
