@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include "assets/qScene.h"
+#include "assets/qSceneContext.h"
 
 qMap::qMap() : qXmlNode("map") {}
 
@@ -23,7 +23,7 @@ qMap* qMap::readMap(TiXmlNode* parent, const std::string& elementName) {
         return nullptr;
 
     if (!map->bitmap.empty()) {
-        map->texture.name = qScene::path + map->bitmap;
+        map->texture.name = sceneFileName(map->bitmap);
         map->texture.load(elementName != "map_bump", true, false);
     }
     for (TiXmlNode* child = node->FirstChild("map_generic"); child; child = child->NextSibling("map_generic")) {

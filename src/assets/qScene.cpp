@@ -9,11 +9,12 @@
 #include "assets/qMap.h"
 #include "assets/qMaterial.h"
 #include "assets/qMesh.h"
+#include "assets/qSceneContext.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "platform/window/GLLoader.h"
 
-qScene* qScene::current = nullptr;
+
 
 int maxSceneLights() {
     if (!glLoaderInit()) return 8;
@@ -48,8 +49,7 @@ qScene::~qScene() {
 
 bool qScene::init() {
     if (!fileSystem.exists(fileName)) return false;
-    const size_t slash = fileName.rfind('\\');
-    path = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    enterScenePath(fileName);
     qFileBuffer* buffer = fileSystem.readFile(fileName);
     if (!buffer || !buffer->data || buffer->size == 0) return false;
     return loadBuffer(fileName, buffer->data, buffer->size);

@@ -43,7 +43,8 @@ public:
     std::vector<qLightObject*> lights;
     std::string fileName;
 
-    // The scene being parsed and the folder of the scene file last initialised.
+    // The scene loading context (see qSceneContext.h): the scene being parsed
+    // and the folder of the scene file last initialised.
     static qScene* current;
     static std::string path;
 

@@ -79,8 +79,10 @@ qGeomObject* firstObject(qScene* scene, const char* resource) {
 }  // namespace
 
 bool qDemo::fetchSharedResources() {
-    // The shared font, blur effect, screen quad and sky boxes are fetched
-    // here once their asset types load.
+    // The shared font, blur effect and sky boxes are fetched here once their
+    // asset types load.
+    screenQuad = getMesh("plane");
+    if (!screenQuad) return false;
     part1Scene = getScene("part1");
     if (!part1Scene) return false;
     cubeObject = firstObject(part1Scene, "part1");

@@ -46,8 +46,9 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
     return "<engine>" + engineNodes + "<part " + demoAttributes + ">" + demoContent + "</part></engine>\n";
 }
 
-std::string withSharedResources(const std::string& demoXml) {
-    std::string resources;
+std::string withSharedPictures(const std::string& demoXml) {
+    std::string resources =
+        "<resource type=\"mesh\" name=\"plane\"><parameter name=\"make\" value=\"plane\"/></resource>";
     for (const Picture& p : kSharedScenes)
         resources += std::string("<resource type=\"scene\" name=\"") + p.name + "\"><parameter name=\"filename\" value=\"" +
                      backslashed(p.entry) + "\"/></resource>";
@@ -68,7 +69,7 @@ std::string withSharedResources(const std::string& demoXml) {
 
 std::map<std::string, std::string> showArchive(const std::string& demoXml, const std::string& music) {
     std::map<std::string, std::string> entries = {
-        {"data/demo.xml", withSharedResources(demoXml)},
+        {"data/demo.xml", withSharedPictures(demoXml)},
         {"data/moon1.jpg", encodePng(twoBandImage(16, 16, {20, 30, 60}, {200, 200, 220}))},
         {"data/filter1.jpg", encodePng(solidImage(16, 16, {250, 250, 250}))},
         {kShared[0].entry, encodePng(solidImage(8, 8, {200, 40, 40, 255}))},

@@ -1,6 +1,7 @@
 #pragma once
 // The smallest archive the show starts on: its demo.xml, the loading screen's
-// pictures and the scenes and pictures the demo shares, optionally with music.
+// pictures, the screen quad and the scenes and pictures the demo shares,
+// optionally with music.
 //
 //   std::string xml = showXml("<window title=\"T\"/><music enable=\"0\"/>");
 //   writeZip(path, showArchive(xml));
@@ -17,12 +18,12 @@ std::string showXml(const std::string& engineNodes,
                     const std::string& demoAttributes = "name=\"demo\" start=\"0\" end=\"30\"",
                     const std::string& demoContent = "");
 
-// The demo.xml text with the shared scenes' and pictures' <resource> elements
-// at the start of the first <part> under <engine>; unchanged when there is no
-// such part.
-std::string withSharedResources(const std::string& demoXml);
+// The demo.xml text with the <resource> elements of the screen quad "plane",
+// the shared scenes and the shared pictures at the start of the first <part>
+// under <engine>; unchanged when there is no such part.
+std::string withSharedPictures(const std::string& demoXml);
 
-// Archive entries: "data/demo.xml" (demoXml completed by withSharedResources),
+// Archive entries: "data/demo.xml" (demoXml completed by withSharedPictures),
 // "data/moon1.jpg", "data/filter1.jpg", the shared scenes ("data/scenes/part1.xml",
 // "part41.xml", "part42.xml", one object each) and pictures, and "music.mp3"
 // when music is not empty.

@@ -1,11 +1,9 @@
 #include "Scenes.h"
 
 #include <cmath>
-#include <cstring>
-
-#include <zlib.h>
 
 #include "Image.h"
+#include "MeshWriter.h"
 #include "SceneMeshes.h"
 
 namespace {
@@ -86,56 +84,39 @@ Image skin() {
     });
 }
 
-void putU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// A mesh block: raw, or zlib-packed with its packed size in front.
-void putBlock(std::string& out, const void* data, size_t size, bool packed) {
-    if (!packed) {
-        out.push_back(0);
-        out.append(static_cast<const char*>(data), size);
-        return;
+// The mesh file of a texcoord-normal-position mesh, both blocks packed.
+bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const SceneMesh& mesh, std::string& error) {
+    std::vector<MeshTriangle> triangles;
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+        triangles.push_back({mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    std::vector<MeshVertexTNV> vertices;
+    for (const MeshVertex& v : mesh.vertices)
+        vertices.push_back({v.s, v.t, v.normal.x, v.normal.y, v.normal.z, v.position.x, v.position.y, v.position.z});
+    std::string bytes;
+    if (!writeMeshFile(triangles, vertices, true, bytes, error)) {
+        error = name + ": " + error;
+        return false;
     }
-    uLongf capacity = compressBound(static_cast<uLong>(size));
-    std::string z(capacity, '\0');
-    compress2(reinterpret_cast<Bytef*>(&z[0]), &capacity, static_cast<const Bytef*>(data), static_cast<uLong>(size), 9);
-    out.push_back(1);
-    putU32(out, static_cast<uint32_t>(capacity));
-    out.append(z.data(), capacity);
-}
-
-// The mesh file of a texcoord-normal-position mesh (layout 1).
-std::string meshFile(const SceneMesh& mesh) {
-    std::string out;
-    putU32(out, 0);
-    out.push_back(1);  // layout
-    out.push_back(0);  // a plain triangle list
-    const uint32_t triangles = static_cast<uint32_t>(mesh.indices.size() / 3);
-    putU32(out, triangles);
-    if (triangles) putBlock(out, mesh.indices.data(), mesh.indices.size() * 2, true);
-    putU32(out, static_cast<uint32_t>(mesh.vertices.size()));
-    std::string records;
-    for (const MeshVertex& v : mesh.vertices) {
-        const float f[8] = {v.s, v.t, v.normal.x, v.normal.y, v.normal.z, v.position.x, v.position.y, v.position.z};
-        records.append(reinterpret_cast<const char*>(f), sizeof f);
-    }
-    putBlock(out, records.data(), records.size(), true);
-    return out;
+    entries.push_back({name, std::move(bytes), false});
+    return true;
 }
 
 }  // namespace
 
-void addSceneContent(std::vector<ArchiveEntry>& entries) {
+bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error) {
     const std::string meshes = "data/scenes/meshes/";
-    entries.push_back({meshes + "cube.mesh", meshFile(cubeMesh(0.275f)), false});
-    entries.push_back({meshes + "knot.mesh", meshFile(torusKnotMesh(2, 3, 9, 1.7f, 256, 16)), false});
-    entries.push_back({meshes + "skull.mesh", meshFile(headSkull()), false});
-    entries.push_back({meshes + "neck.mesh", meshFile(headNeck()), false});
-    entries.push_back({meshes + "jaw_closed.mesh", meshFile(headJaw(false)), false});
-    entries.push_back({meshes + "jaw_open.mesh", meshFile(headJaw(true)), false});
-    entries.push_back({meshes + "eyes_open.mesh", meshFile(headEyes(false)), false});
-    entries.push_back({meshes + "eyes_closed.mesh", meshFile(headEyes(true)), false});
+    const std::pair<const char*, SceneMesh> made[] = {
+        {"cube.mesh", cubeMesh(0.275f)},
+        {"knot.mesh", torusKnotMesh(2, 3, 9, 1.7f, 256, 16)},
+        {"skull.mesh", headSkull()},
+        {"neck.mesh", headNeck()},
+        {"jaw_closed.mesh", headJaw(false)},
+        {"jaw_open.mesh", headJaw(true)},
+        {"eyes_open.mesh", headEyes(false)},
+        {"eyes_closed.mesh", headEyes(true)},
+    };
+    for (const auto& m : made)
+        if (!addMesh(entries, meshes + m.first, m.second, error)) return false;
 
     const std::string maps = "data/scenes/maps/";
     entries.push_back({maps + "panel.jpg", panel().encodeJpeg(92), false});
@@ -143,4 +124,5 @@ void addSceneContent(std::vector<ArchiveEntry>& entries) {
     entries.push_back({maps + "knot.jpg", knotStripes().encodeJpeg(90), false});
     entries.push_back({maps + "chrome.jpg", chrome().encodeJpeg(90), false});
     entries.push_back({maps + "skin.jpg", skin().encodeJpeg(90), false});
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include "ZipWriter.h"
 
-// Appends the mesh files and maps, in a fixed order.
-void addSceneContent(std::vector<ArchiveEntry>& entries);
+// Appends the mesh files and maps, in a fixed order; false with `error` set
+// when a mesh cannot be written.
+bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error);
 

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (mp3.empty()) return fail(error);
     entries.push_back({"music.mp3", std::move(mp3), false});
     addPictures(entries);
-    addSceneContent(entries);
+    if (!addSceneContent(entries, error)) return fail(error);
     std::string sheet = makeFontSheet(fontPath, 16, error);
     if (sheet.empty()) return fail(error);
     entries.push_back({"data/font.png", std::move(sheet), false});
