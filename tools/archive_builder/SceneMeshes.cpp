@@ -96,11 +96,12 @@ SceneMesh cubeMesh(float halfSize) {
 }
 
 SceneMesh torusKnotMesh(int p, int q, float radius, float tube, int segments, int sides) {
+    // Upright in the Z-up frame: the knot's plane is x-z, so that it faces -y.
     auto curve = [=](float t) {
         float a = t * 2 * kPi;
         float r = std::cos(static_cast<float>(q) * a) + 2;
-        return Vec3f{r * std::cos(static_cast<float>(p) * a), r * std::sin(static_cast<float>(p) * a),
-                     -std::sin(static_cast<float>(q) * a)} *
+        return Vec3f{r * std::cos(static_cast<float>(p) * a), -std::sin(static_cast<float>(q) * a),
+                     r * std::sin(static_cast<float>(p) * a)} *
                (radius / 3);
     };
     auto surface = [=](float u, float v) {

@@ -107,7 +107,7 @@ bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error) {
     const std::string meshes = "data/scenes/meshes/";
     const std::pair<const char*, SceneMesh> made[] = {
         {"cube.mesh", cubeMesh(0.275f)},
-        {"knot.mesh", torusKnotMesh(2, 3, 9, 1.7f, 256, 16)},
+        {"knot.mesh", torusKnotMesh(2, 3, 14, 2.6f, 256, 16)},
         {"skull.mesh", headSkull()},
         {"neck.mesh", headNeck()},
         {"jaw_closed.mesh", headJaw(false)},
