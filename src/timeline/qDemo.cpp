@@ -69,10 +69,21 @@ bool qDemo::init() {
 }
 
 bool qDemo::fetchSharedResources() {
+<<<<<<< HEAD
     // The shared font, blur effect, sky boxes and scenes are fetched here
     // once their asset types load.
     screenQuad = getMesh("plane");
     if (!screenQuad) return false;
+=======
+    // The shared blur effect, screen quad and scenes are fetched here, in
+    // their places, once their asset types load.
+    font = getFont("font");
+    if (!font) return false;
+    skybox1 = getSkyBox("skybox1");
+    if (!skybox1) return false;
+    skybox2 = getSkyBox("skybox2");
+    if (!skybox2) return false;
+>>>>>>> issue-16
     struct Picture {
         const char* name;
         qBitmap** field;
