@@ -79,10 +79,16 @@ qGeomObject* firstObject(qScene* scene, const char* resource) {
 }  // namespace
 
 bool qDemo::fetchSharedResources() {
-    // The shared font, blur effect and sky boxes are fetched here once their
-    // asset types load.
+    // The shared blur effect is fetched here, in its place, once its asset
+    // type loads.
+    font = getFont("font");
+    if (!font) return false;
     screenQuad = getMesh("plane");
     if (!screenQuad) return false;
+    skybox1 = getSkyBox("skybox1");
+    if (!skybox1) return false;
+    skybox2 = getSkyBox("skybox2");
+    if (!skybox2) return false;
     part1Scene = getScene("part1");
     if (!part1Scene) return false;
     cubeObject = firstObject(part1Scene, "part1");

@@ -10,6 +10,7 @@
 #include "Music.h"
 #include "Pictures.h"
 #include "Scenes.h"
+#include "SkyBoxes.h"
 #include "ZipWriter.h"
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     if (mp3.empty()) return fail(error);
     entries.push_back({"music.mp3", std::move(mp3), false});
     addPictures(entries);
+    addSkyBoxes(entries);
     if (!addSceneContent(entries, error)) return fail(error);
     std::string sheet = makeFontSheet(fontPath, 16, error);
     if (sheet.empty()) return fail(error);
