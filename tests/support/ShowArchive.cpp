@@ -46,10 +46,11 @@ std::string parameter(const std::string& name, const std::string& value) {
     return "<parameter name=\"" + name + "\" value=\"" + value + "\"/>";
 }
 
-// The demo's font and its two sky boxes, every face the same picture.
+// The demo's font, screen quad and two sky boxes, every face the same picture.
 std::string sharedAssets() {
     std::string xml = "<resource type=\"font\" name=\"font\">" + parameter("filename", backslashed(kFontEntry)) +
                       parameter("size", "0.0625,0.0625") + parameter("width", "1") + "</resource>";
+    xml += "<resource type=\"mesh\" name=\"plane\">" + parameter("make", "plane") + "</resource>";
     for (const char* sky : {"skybox1", "skybox2"}) {
         xml += std::string("<resource type=\"skybox\" name=\"") + sky + "\">";
         for (const char* face : {"upFile", "leftFile", "forwardFile", "rightFile", "backFile", "downFile"})
@@ -68,7 +69,6 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 
 std::string withSharedPictures(const std::string& demoXml) {
     std::string resources = sharedAssets();
-    resources += "<resource type=\"mesh\" name=\"plane\">" + parameter("make", "plane") + "</resource>";
     for (const Picture& p : kSharedScenes)
         resources += std::string("<resource type=\"scene\" name=\"") + p.name + "\">" +
                      parameter("filename", backslashed(p.entry)) + "</resource>";
