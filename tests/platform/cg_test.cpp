@@ -86,6 +86,53 @@ technique B { pass { } }
     EXPECT_TRUE(compiled->ok) << compiled->listing << d.source;
 }
 
+// Names far longer than any author writes, in every place the parser reads a
+// name or a value, must not exhaust the stack.
+TEST(CgText, VeryLongNamesParseWithoutRecursion) {
+    const std::string name(200000, 'n');
+    cgx::EffectDesc d;
+    std::string listing;
+    const std::string src = "float " + name + " = 1.5;\n"
+                            "sampler2D s = sampler_state { Texture = <" + name + ">; MinFilter = " + name + "; };\n"
+                            "technique t { pass {\n  FragmentProgram = compile arbfp1 " + name + "(" + name + ");\n} }\n";
+    ASSERT_TRUE(cgx::parseEffect(src, d, listing)) << listing.substr(0, 200);
+    ASSERT_EQ(d.defaults.size(), 1u);
+    EXPECT_EQ(d.defaults[0].name, name);
+    ASSERT_EQ(d.samplers.size(), 1u);
+    EXPECT_EQ(d.samplers[0].texture, name);
+    ASSERT_EQ(d.techniques.size(), 1u);
+    const cgx::ProgramAssignment& fp = d.techniques[0].passes[0].fragment;
+    EXPECT_EQ(fp.entry, name);
+    EXPECT_EQ(fp.args, std::vector<std::string>{name});
+    EXPECT_EQ(fp.line, 4);
+
+    // A broken assignment with a long name fails with its line.
+    cgx::EffectDesc broken;
+    listing.clear();
+    EXPECT_FALSE(cgx::parseEffect("\n\ntechnique t { pass { VertexProgram = " + name + "; } }", broken, listing));
+    EXPECT_EQ(listing.rfind("(3) : error: expected \"compile <profile> <entry>()\"", 0), 0u) << listing.substr(0, 80);
+}
+
+TEST(CgText, CompileArgumentsAndLineDirectives) {
+    const char* src = "technique t {\n"
+                      "#line 40\n"
+                      "  pass { VertexProgram = compile arbvp1 v(float4(1, 2, 3, 4), {0.5, f(1, 2)}, true);\n"
+                      "         FragmentProgram = compile arbfp1 f( ); }\n"
+                      "}\n"
+                      "#line 7\n"
+                      "technique u { pass { Nothing = ; } }\n";
+    cgx::EffectDesc d;
+    std::string listing;
+    ASSERT_TRUE(cgx::parseEffect(src, d, listing)) << listing;
+    const cgx::PassDesc& p = d.techniques[0].passes[0];
+    EXPECT_EQ(p.vertex.args, (std::vector<std::string>{"float4(1, 2, 3, 4)", "{0.5, f(1, 2)}", "true"}));
+    EXPECT_EQ(p.vertex.line, 40);
+    EXPECT_TRUE(p.fragment.args.empty());
+    EXPECT_EQ(p.fragment.line, 41);
+    ASSERT_EQ(d.techniques[1].passes[0].states.size(), 1u);
+    EXPECT_EQ(d.techniques[1].passes[0].states[0].line, 7);
+}
+
 TEST(CgText, ErrorsWithoutAContextOrSource) {
     EXPECT_EQ(cgCreateProgram(nullptr, CG_SOURCE, "x", CG_PROFILE_ARBFP1, "main", nullptr), nullptr);
     EXPECT_EQ(cgGetError(), CG_INVALID_CONTEXT_HANDLE_ERROR);

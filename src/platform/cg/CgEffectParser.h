@@ -20,6 +20,7 @@ struct ProgramAssignment {
     bool present = false;
     std::string profile;
     std::string entry;
+    std::vector<std::string> args;  // the texts between the entry's parentheses
     int line = 0;
 };
 
