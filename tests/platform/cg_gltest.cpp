@@ -467,4 +467,127 @@ technique t { pass p { FragmentProgram = compile arbfp1 f(); } }
     EXPECT_EQ(filter, GL_NEAREST);
 }
 
+// Effects are preprocessed before their structure is read: each case lists
+// the techniques that exist and the colour the last one draws.
+struct PreprocessCase {
+    const char* name;
+    const char* source;
+    std::vector<const char*> options;
+    std::vector<std::string> techniques;
+    int r, g, b;
+};
+
+const char* const kColourFunctions = R"(
+float4 red() : COLOR { return float4(1, 0, 0, 1); }
+float4 green() : COLOR { return float4(0, 1, 0, 1); }
+float4 blue() : COLOR { return float4(0, 0, 1, 1); }
+)";
+
+const PreprocessCase kPreprocessCases[] = {
+    {"inactive techniques do not exist",
+     "#if 0\ntechnique hidden { pass { FragmentProgram = compile arbfp1 red(); } }\n#endif\n"
+     "technique shown { pass { FragmentProgram = compile arbfp1 green(); } }\n"
+     "#ifdef NOT_DEFINED\ntechnique alsoHidden { pass { FragmentProgram = compile arbfp1 blue(); } }\n#endif\n",
+     {}, {"shown"}, 0, 255, 0},
+    {"an option selects the branch",
+     "#ifdef USE_BLUE\ntechnique blue { pass { FragmentProgram = compile arbfp1 blue(); } }\n"
+     "#else\ntechnique red { pass { FragmentProgram = compile arbfp1 red(); } }\n#endif\n",
+     {"-DUSE_BLUE"}, {"blue"}, 0, 0, 255},
+    {"options apply in their order",
+     "#ifdef USE_BLUE\ntechnique blue { pass { FragmentProgram = compile arbfp1 blue(); } }\n"
+     "#else\ntechnique red { pass { FragmentProgram = compile arbfp1 red(); } }\n#endif\n",
+     {"-DUSE_BLUE", "-UUSE_BLUE"}, {"red"}, 255, 0, 0},
+    {"defined names in a pass",
+     "#define PROFILE arbfp1\n#define ENTRY green\n#define PASS pass p { FragmentProgram = compile PROFILE ENTRY(); }\n"
+     "technique t { PASS }\n",
+     {}, {"t"}, 0, 255, 0},
+    {"passes under a condition",
+     "technique t {\n#if TWO_PASSES\n  pass first { FragmentProgram = compile arbfp1 blue(); }\n#endif\n"
+     "  pass second { FragmentProgram = compile arbfp1 red(); }\n}\n",
+     {"-DTWO_PASSES=0"}, {"t"}, 255, 0, 0},
+    {"the default of the active branch",
+     "#if HIGH\nfloat level = 1.0;\n#else\nfloat level = 0.5;\n#endif\n"
+     "float4 grey() : COLOR { return float4(level, level, 0, 1); }\n"
+     "technique t { pass { FragmentProgram = compile arbfp1 grey(); } }\n",
+     {"-DHIGH=0"}, {"t"}, 128, 128, 0},
+    {"the default of the active branch with the option set",
+     "#if HIGH\nfloat level = 1.0;\n#else\nfloat level = 0.5;\n#endif\n"
+     "float4 grey() : COLOR { return float4(level, level, 0, 1); }\n"
+     "technique t { pass { FragmentProgram = compile arbfp1 grey(); } }\n",
+     {"-DHIGH=1"}, {"t"}, 255, 255, 0},
+};
+
+class CgPreprocess : public CgLayer, public ::testing::WithParamInterface<PreprocessCase> {};
+
+TEST_P(CgPreprocess, EffectStructureFollowsTheActiveBranches) {
+    const PreprocessCase& c = GetParam();
+    std::vector<const char*> args = c.options;
+    args.push_back(nullptr);
+    const std::string source = std::string(kColourFunctions) + c.source;
+    CGeffect fx = cgCreateEffect(context, source.c_str(), args.data());
+    ASSERT_NE(fx, nullptr) << (cgGetLastListing(context) ? cgGetLastListing(context) : "");
+    std::vector<std::string> names;
+    CGtechnique last = nullptr;
+    for (CGtechnique t = cgGetFirstTechnique(fx); t; t = cgGetNextTechnique(t)) {
+        names.push_back(cgGetTechniqueName(t));
+        last = t;
+    }
+    EXPECT_EQ(names, c.techniques);
+    CGpass pass = cgGetFirstPass(last);
+    cgSetPassState(pass);
+    drawFullQuad();
+    cgResetPassState(pass);
+    auto px = centre();
+    EXPECT_TRUE(near(px, c.r, c.g, c.b)) << px[0] << "," << px[1] << "," << px[2];
+}
+
+std::string caseName(const char* text) {
+    std::string n = text;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CgPreprocess, ::testing::ValuesIn(kPreprocessCases),
+                         [](const ::testing::TestParamInfo<PreprocessCase>& info) { return caseName(info.param.name); });
+
+// What a failed compile names: the author's line, past directives and
+// inactive branches, and the refused include.
+TEST_F(CgLayer, PreprocessedSourcesReportTheAuthorsLines) {
+    struct Case {
+        const char* source;
+        const char* expect;
+    } cases[] = {
+        {"#define X 1\n#if X\n\n#else\nfloat ignored;\n#endif\nfloat4 f() : COLOR\n{\n  return nope;\n}\n"
+         "technique t { pass { FragmentProgram = compile arbfp1 f(); } }\n",
+         "(9) : error: 'nope' : unknown variable"},
+        {"float4 f() : COLOR { return 1; }\n#ifdef X\n#endif\ntechnique t { pass {\n  Bogus = true;\n"
+         "  FragmentProgram = compile arbfp1 f(); } }\n",
+         "(5) : error: unknown state \"Bogus\""},
+        {"float4 f() : COLOR { return 1; }\n#include \"common.cgh\"\n"
+         "technique t { pass { FragmentProgram = compile arbfp1 f(); } }\n",
+         "(2) : error: '#include' : #include is not supported: a program or an effect is one file; "
+         "for header name: common.cgh"},
+        {"#if 1\n#error the effect needs NUM_LIGHTS\n#endif\n", "(2) : error: '#error' : the effect needs NUM_LIGHTS"},
+        {"#if\n#endif\n", "error: 'preprocessor evaluation' : bad expression"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cgCreateEffect(context, c.source, nullptr), nullptr) << c.source;
+        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+        std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
+        EXPECT_NE(listing.find(c.expect), std::string::npos) << listing;
+    }
+    // Programs refuse includes the same way.
+    const char* program = "#include <lighting.cg>\nfloat4 psMain() : COLOR { return 1; }\n";
+    EXPECT_EQ(cgCreateProgram(context, CG_SOURCE, program, CG_PROFILE_ARBFP1, "psMain", nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
+    EXPECT_NE(listing.find("(1) : error: '#include' : #include is not supported"), std::string::npos) << listing;
+    // An option that is no macro name fails before anything is read.
+    const char* bad[] = {"-D3D=1", nullptr};
+    EXPECT_EQ(cgCreateProgram(context, CG_SOURCE, kIdentity, CG_PROFILE_ARBFP1, "psMain", bad), nullptr);
+    listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
+    EXPECT_NE(listing.find("error: invalid compiler option \"-D3D=1\""), std::string::npos) << listing;
+}
+
 }  // namespace

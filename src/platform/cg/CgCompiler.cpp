@@ -302,54 +302,131 @@ std::string prelude(const Translation& t) {
     return p;
 }
 
-std::string preamble(const std::vector<std::string>& options) {
-    std::string p;
+bool isIdentifier(const std::string& s) {
+    if (s.empty() || !isIdentStart(s[0])) return false;
+    for (char c : s)
+        if (!isIdentChar(c)) return false;
+    return true;
+}
+
+// "NAME" or "NAME(a, b)" as the left side of a -D option.
+bool isMacroName(const std::string& s) {
+    size_t open = s.find('(');
+    if (open == std::string::npos) return isIdentifier(s);
+    if (!isIdentifier(s.substr(0, open)) || s.back() != ')') return false;
+    std::string params = s.substr(open + 1, s.size() - open - 2);
+    size_t start = 0;
+    while (true) {
+        size_t comma = params.find(',', start);
+        std::string p = params.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t a = p.find_first_not_of(" \t");
+        size_t b = p.find_last_not_of(" \t");
+        p = a == std::string::npos ? std::string() : p.substr(a, b - a + 1);
+        if (!isIdentifier(p) && !(p.empty() && comma == std::string::npos && start == 0)) return false;
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// The -D and -U options as #define and #undef lines, in their order; other
+// options are ignored.
+bool preamble(const std::vector<std::string>& options, std::string& p, std::string& listing) {
     for (size_t k = 0; k < options.size(); ++k) {
         std::string o = options[k];
         if ((o == "-D" || o == "-U") && k + 1 < options.size()) o += options[++k];
-        if (o.size() > 2 && o[0] == '-' && (o[1] == 'D' || o[1] == 'U')) {
-            std::string def = o.substr(2);
-            std::string name = def;
-            std::string value = "1";
-            size_t eq = def.find('=');
-            if (eq != std::string::npos) {
-                name = def.substr(0, eq);
-                value = def.substr(eq + 1);
-            }
-            if (name.empty()) continue;
-            p += "#undef " + name + "\n";
-            if (o[1] == 'D') p += "#define " + name + " " + value + "\n";
+        if (o.size() < 2 || o[0] != '-' || (o[1] != 'D' && o[1] != 'U')) continue;
+        std::string def = o.substr(2);
+        std::string name = def;
+        std::string value = "1";
+        size_t eq = def.find('=');
+        if (eq != std::string::npos) {
+            name = def.substr(0, eq);
+            value = def.substr(eq + 1);
         }
+        if (name.empty()) continue;
+        if (o[1] == 'D' ? !isMacroName(name) : !isIdentifier(name)) {
+            listing += "error: invalid compiler option \"" + o + "\"\n";
+            return false;
+        }
+        for (char& c : value)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::string bare = name.substr(0, name.find('('));
+        p += "#undef " + bare + "\n";
+        if (o[1] == 'D') p += "#define " + name + " " + value + "\n";
     }
-    return p;
+    return true;
 }
 
-// glslang's "ERROR: 1:12: 'x' : message" lines as "(12) : error: 'x' : message".
+// glslang's "ERROR: 1:12: 'x' : message" lines as "(12) : error: 'x' : message";
+// lines of other strings than the author's are marked "(prelude)".
 std::string formatListing(const std::string& log, int userString) {
-    std::istringstream in(log);
-    std::string line;
     std::string out;
-    static const std::regex located(R"(^(ERROR|WARNING): (-?\d+):(\d+): (.*)$)");
-    static const std::regex plain(R"(^(ERROR|WARNING): (.*)$)");
-    std::smatch m;
-    while (std::getline(in, line)) {
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(start, end - start);
+        start = end + 1;
         if (line.empty() || line.find("need to transform to legalize") != std::string::npos) continue;
-        if (std::regex_match(line, m, located)) {
-            std::string kind = m[1] == "ERROR" ? "error" : "warning";
-            int str = std::stoi(m[2]);
-            if (str == userString)
-                out += "(" + m[3].str() + ") : " + kind + ": " + m[4].str() + "\n";
-            else
-                out += "(prelude) : " + kind + ": " + m[4].str() + "\n";
-        } else if (std::regex_match(line, m, plain)) {
-            if (m[2].str().find("compilation errors") != std::string::npos) continue;
-            out += m[1] == "ERROR" ? "error: " + m[2].str() + "\n" : "warning: " + m[2].str() + "\n";
-        } else {
+        std::string kind;
+        if (line.rfind("ERROR: ", 0) == 0) kind = "error";
+        else if (line.rfind("WARNING: ", 0) == 0) kind = "warning";
+        if (kind.empty()) {
             out += line + "\n";
+            continue;
+        }
+        std::string rest = line.substr(kind == "error" ? 7 : 9);
+        // "<string>:<line>: "
+        size_t k = 0;
+        if (k < rest.size() && rest[k] == '-') ++k;
+        size_t digits = k;
+        while (k < rest.size() && std::isdigit(static_cast<unsigned char>(rest[k]))) ++k;
+        bool located = k > digits && k < rest.size() && rest[k] == ':';
+        size_t lineStart = k + 1;
+        size_t lineEnd = lineStart;
+        while (located && lineEnd < rest.size() && std::isdigit(static_cast<unsigned char>(rest[lineEnd]))) ++lineEnd;
+        located = located && lineEnd > lineStart && rest.compare(lineEnd, 2, ": ") == 0 && lineEnd - lineStart < 10;
+        if (located) {
+            std::string message = rest.substr(lineEnd + 2);
+            if (std::atoi(rest.c_str()) == userString)
+                out += "(" + rest.substr(lineStart, lineEnd - lineStart) + ") : " + kind + ": " + message + "\n";
+            else
+                out += "(prelude) : " + kind + ": " + message + "\n";
+        } else if (rest.find("compilation errors") == std::string::npos) {
+            out += kind + ": " + rest + "\n";
         }
     }
     return out;
 }
+
+void initialiseGlslang() {
+    static std::once_flag init;
+    std::call_once(init, [] { glslang::InitializeProcess(); });
+}
+
+void setHlslEnvironment(glslang::TShader& shader, EShLanguage lang) {
+    shader.setEnvInput(glslang::EShSourceHlsl, lang, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+}
+
+const EShMessages kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
+                                                       EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+
+// Every #include is answered with this message.
+class RefusingIncluder : public glslang::TShader::Includer {
+public:
+    IncludeResult* includeSystem(const char*, const char*, size_t) override { return refuse(); }
+    IncludeResult* includeLocal(const char*, const char*, size_t) override { return refuse(); }
+    void releaseInclude(IncludeResult* result) override { delete result; }
+
+private:
+    IncludeResult* refuse() {
+        static const char message[] = "#include is not supported: a program or an effect is one file;";
+        return new IncludeResult(std::string(), message, sizeof message - 1, nullptr);
+    }
+};
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -476,13 +553,12 @@ std::string cgName(const std::string& glslName) {
 
 void compileUncached(const std::string& source, const std::string& entry, Stage stage,
                      const std::vector<std::string>& options, CompiledStage& result) {
-    static std::once_flag init;
-    std::call_once(init, [] { glslang::InitializeProcess(); });
+    std::string text;
+    if (!preprocess(source, options, text, result.listing)) return;
 
     Translation t;
-    translateInto(stripComments(source), t, t.hlsl);
+    translateInto(text, t, t.hlsl);
     std::string pre = prelude(t);
-    std::string defines = preamble(options);
     std::string glslEntry = glslIdentifier(entry);
 
     EShLanguage lang = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
@@ -490,19 +566,14 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
     const char* strings[2] = {pre.c_str(), t.hlsl.c_str()};
     int lengths[2] = {static_cast<int>(pre.size()), static_cast<int>(t.hlsl.size())};
     shader.setStringsWithLengths(strings, lengths, 2);
-    shader.setPreamble(defines.c_str());
     shader.setEntryPoint("main");
     shader.setSourceEntryPoint(glslEntry.c_str());
-    shader.setEnvInput(glslang::EShSourceHlsl, lang, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    shader.setEnvTargetHlslFunctionality1();
+    setHlslEnvironment(shader, lang);
     shader.setAutoMapLocations(true);
     shader.setAutoMapBindings(true);
-    auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
-                                             EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+    const EShMessages messages = kMessages;
     bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);
-    result.listing = formatListing(shader.getInfoLog(), 1);
+    result.listing += formatListing(shader.getInfoLog(), 1);
     if (!parsed) return;
     if (shader.getIntermediate()->getNumEntryPoints() < 1) {
         result.listing += "error: entry point \"" + entry + "\" not found\n";
@@ -684,6 +755,28 @@ Cache& cache() {
 }
 
 }  // namespace
+
+bool preprocess(const std::string& source, const std::vector<std::string>& options, std::string& out,
+                std::string& listing) {
+    initialiseGlslang();
+    std::string defines;
+    if (!preamble(options, defines, listing)) return false;
+    if (source.size() > static_cast<size_t>(INT32_MAX) / 2) {
+        listing += "error: the source is too large\n";
+        return false;
+    }
+    glslang::TShader shader(EShLangFragment);
+    const char* strings[1] = {source.c_str()};
+    int lengths[1] = {static_cast<int>(source.size())};
+    shader.setStringsWithLengths(strings, lengths, 1);
+    shader.setPreamble(defines.c_str());
+    setHlslEnvironment(shader, EShLangFragment);
+    RefusingIncluder includer;
+    bool ok = shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &out, includer);
+    listing += formatListing(shader.getInfoLog(), 0);
+    if (!ok && listing.empty()) listing += "error: preprocessing failed\n";
+    return ok;
+}
 
 std::string stripComments(const std::string& src) {
     std::string out = src;

@@ -49,6 +49,13 @@ std::string glslIdentifier(const std::string& cgName);
 // Comments become spaces; line ends stay, so line numbers do not move.
 std::string stripComments(const std::string& source);
 
+// Runs the preprocessor over source with the compiler options ("-DNAME=VALUE",
+// "-UNAME", in order). out keeps the line numbers of source: directives and
+// inactive branches become blank lines. #include is refused. False with
+// "(line) : error: ..." lines in listing.
+bool preprocess(const std::string& source, const std::vector<std::string>& options, std::string& out,
+                std::string& listing);
+
 // Compiles, or returns the earlier result for the same (source, entry,
 // profile, options). Options are compiler arguments ("-DNAME=VALUE",
 // "-UNAME"), applied in order; listings name lines of `source`.

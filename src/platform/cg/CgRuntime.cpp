@@ -769,9 +769,16 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
     std::vector<std::string> options;
     for (const char** a = args; a && *a; ++a) options.push_back(*a);
 
-    cgx::EffectDesc desc;
+    // The options apply to the effect's structure as to its code.
+    std::string text;
     std::string listing;
-    if (!cgx::parseEffect(source, desc, listing)) {
+    if (!cgx::preprocess(source, options, text, listing)) {
+        context->listing = listing;
+        setError(CG_COMPILER_ERROR);
+        return nullptr;
+    }
+    cgx::EffectDesc desc;
+    if (!cgx::parseEffect(text, desc, listing)) {
         context->listing = listing;
         setError(CG_COMPILER_ERROR);
         return nullptr;
@@ -806,7 +813,7 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
                     failed = true;
                     continue;
                 }
-                auto compiled = cgx::compileStage(desc.source, pa->entry, stage, cgGetProfileString(profile), options);
+                auto compiled = cgx::compileStage(desc.source, pa->entry, stage, cgGetProfileString(profile), {});
                 // Both stages read the whole file: report its errors once.
                 if (listing.find(compiled->listing) == std::string::npos) listing += compiled->listing;
                 if (!compiled->ok) {
