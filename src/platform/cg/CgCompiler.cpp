@@ -1,4 +1,5 @@
 #include "platform/cg/CgCompiler.h"
+#include "platform/cg/CgEffectParser.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -551,6 +552,73 @@ std::string cgName(const std::string& glslName) {
     return glslName;
 }
 
+// The leaves of one uniform (itself, or the members of a structure, named
+// "s.member" and "s[1].member"), appended to out. False when structures nest
+// deeper than anyone writes.
+bool reflectUniform(const spirv_cross::CompilerGLSL& glsl, uint32_t typeId, const std::string& cgPath,
+                    const std::string& glslPath, int depth, std::vector<UniformInfo>& out) {
+    if (depth > 16) return false;
+    const spirv_cross::SPIRType& t = glsl.get_type(typeId);
+    if (t.basetype == spirv_cross::SPIRType::Struct) {
+        const spirv_cross::SPIRType& base = glsl.get_type(t.self);
+        auto members = [&](const std::string& cg, const std::string& gl) {
+            for (uint32_t k = 0; k < base.member_types.size(); ++k) {
+                std::string member = glsl.get_member_name(t.self, k);
+                if (!reflectUniform(glsl, base.member_types[k], cg + "." + cgName(member), gl + "." + member,
+                                    depth + 1, out))
+                    return false;
+            }
+            return true;
+        };
+        if (t.array.empty()) return members(cgPath, glslPath);
+        for (uint32_t e = 0; e < std::max(1u, t.array[0]); ++e) {
+            std::string index = "[" + std::to_string(e) + "]";
+            if (!members(cgPath + index, glslPath + index)) return false;
+        }
+        return true;
+    }
+    UniformInfo u;
+    u.name = cgPath;
+    u.glslName = glslPath;
+    switch (t.basetype) {
+    case spirv_cross::SPIRType::Int: u.type = BaseType::Int; break;
+    case spirv_cross::SPIRType::UInt: u.type = BaseType::UInt; break;
+    case spirv_cross::SPIRType::Boolean: u.type = BaseType::Bool; break;
+    case spirv_cross::SPIRType::Float: u.type = BaseType::Float; break;
+    default: return true;  // nothing a program can be handed
+    }
+    if (t.columns > 1) {
+        // Cg's floatRxC is GLSL's matRxC: R columns of C rows.
+        u.matrix = true;
+        u.rows = static_cast<int>(t.columns);
+        u.columns = static_cast<int>(t.vecsize);
+    } else {
+        u.rows = static_cast<int>(t.vecsize);
+        u.columns = 1;
+    }
+    u.arraySize = t.array.empty() ? 1 : static_cast<int>(std::max(1u, t.array[0]));
+    out.push_back(u);
+    return true;
+}
+
+// Default values of the uniforms, from the initialisers of the globals and of
+// the entry's uniform parameters; a structure's values fill its members in order.
+void applyDefaults(const std::vector<DefaultValue>& defaults, std::vector<UniformInfo>& uniforms) {
+    for (const DefaultValue& d : defaults) {
+        size_t next = 0;
+        for (UniformInfo& u : uniforms) {
+            if (next >= d.values.size()) break;
+            bool whole = u.name == d.name;
+            bool member = u.name.size() > d.name.size() && u.name.compare(0, d.name.size(), d.name) == 0 &&
+                          (u.name[d.name.size()] == '.' || u.name[d.name.size()] == '[');
+            if ((!whole && !member) || u.type == BaseType::Sampler) continue;
+            size_t n = std::min(static_cast<size_t>(u.rows * u.columns * u.arraySize), d.values.size() - next);
+            u.defaults.assign(d.values.begin() + static_cast<long>(next), d.values.begin() + static_cast<long>(next + n));
+            next += n;
+        }
+    }
+}
+
 void compileUncached(const std::string& source, const std::string& entry, Stage stage,
                      const std::vector<std::string>& options, CompiledStage& result) {
     std::string text;
@@ -661,21 +729,11 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
             for (uint32_t k = 0; k < type.member_types.size(); ++k) {
                 std::string member = glsl.get_member_name(ubo.base_type_id, k);
                 if (member.rfind(kStatePrefix, 0) == 0) continue;
-                const spirv_cross::SPIRType& mt = glsl.get_type(type.member_types[k]);
-                UniformInfo u;
-                u.name = cgName(member);
-                u.glslName = block + "." + member;
-                switch (mt.basetype) {
-                case spirv_cross::SPIRType::Int: u.type = BaseType::Int; break;
-                case spirv_cross::SPIRType::UInt: u.type = BaseType::UInt; break;
-                case spirv_cross::SPIRType::Boolean: u.type = BaseType::Bool; break;
-                case spirv_cross::SPIRType::Float: u.type = BaseType::Float; break;
-                default: continue;  // structures are not handed out as parameters
+                if (!reflectUniform(glsl, type.member_types[k], cgName(member), block + "." + member, 0,
+                                    result.uniforms)) {
+                    result.listing += "error: uniform \"" + cgName(member) + "\" nests structures too deeply\n";
+                    return;
                 }
-                u.rows = static_cast<int>(mt.vecsize);
-                u.columns = static_cast<int>(mt.columns);
-                u.arraySize = mt.array.empty() ? 1 : static_cast<int>(std::max(1u, mt.array[0]));
-                result.uniforms.push_back(u);
             }
         }
         for (const auto& img : res.sampled_images) {
@@ -689,6 +747,14 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
             u.target = targetOf(type, t.rectSamplers.count(u.glslName) != 0);
             result.uniforms.push_back(u);
         }
+
+        EffectDesc globals;
+        std::string ignored;
+        parseEffect(text, globals, ignored);
+        std::vector<DefaultValue> entryParameters = entryUniformParameters(text, entry);
+        for (const DefaultValue& p : entryParameters) result.entryUniforms.push_back(p.name);
+        applyDefaults(globals.defaults, result.uniforms);
+        applyDefaults(entryParameters, result.uniforms);
 
         std::string code = glsl.compile();
 

@@ -494,4 +494,58 @@ bool parseEffect(const std::string& text, EffectDesc& out, std::string& listing)
     return p.run();
 }
 
+std::vector<DefaultValue> entryUniformParameters(const std::string& text, const std::string& entry) {
+    const std::string s = stripComments(text);
+    std::vector<DefaultValue> out;
+    int depth = 0;
+    size_t k = 0;
+    while (k < s.size()) {
+        char c = s[k];
+        if (c == '"') {
+            for (++k; k < s.size() && s[k] != '"' && s[k] != '\n'; ++k) {}
+            ++k;
+            continue;
+        }
+        if (c == '{') ++depth;
+        if (c == '}') --depth;
+        if (!identStart(c)) {
+            ++k;
+            continue;
+        }
+        size_t start = k;
+        while (k < s.size() && identChar(s[k])) ++k;
+        if (depth != 0 || s.compare(start, k - start, entry) != 0 || k - start != entry.size()) continue;
+        size_t open = k;
+        while (open < s.size() && isSpace(s[open])) ++open;
+        if (open >= s.size() || s[open] != '(') continue;
+        // The parameter list, then an optional semantic and the body.
+        int parens = 0;
+        size_t close = open;
+        for (; close < s.size(); ++close) {
+            if (s[close] == '(') ++parens;
+            if (s[close] == ')' && --parens == 0) break;
+        }
+        if (close >= s.size()) return out;
+        size_t body = close + 1;
+        while (body < s.size() && s[body] != '{' && s[body] != ';' && s[body] != '(') ++body;
+        if (body >= s.size() || s[body] != '{') {
+            k = close + 1;
+            continue;
+        }
+        for (const std::string& param : splitArguments(s.substr(open + 1, close - open - 1))) {
+            if (!hasWord(param, "uniform")) continue;
+            size_t eq = param.find('=');
+            std::string left = param.substr(0, eq);
+            left = left.substr(0, left.find(':'));
+            left = left.substr(0, left.find('['));
+            DefaultValue d;
+            d.name = lastIdentifier(left);
+            if (eq != std::string::npos) d.values = initialiserValues(param.substr(eq + 1));
+            if (!d.name.empty()) out.push_back(d);
+        }
+        return out;
+    }
+    return out;
+}
+
 }  // namespace cgx

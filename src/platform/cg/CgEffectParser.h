@@ -58,4 +58,8 @@ struct EffectDesc {
 // False with "(line) : error: ..." lines in listing when the effect syntax is broken.
 bool parseEffect(const std::string& text, EffectDesc& out, std::string& listing);
 
+// The uniform parameters of the first definition of entry in text, in order,
+// with the values of their initialisers (none when values is empty).
+std::vector<DefaultValue> entryUniformParameters(const std::string& text, const std::string& entry);
+
 }  // namespace cgx
