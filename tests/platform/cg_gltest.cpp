@@ -591,6 +591,59 @@ TEST_F(CgLayer, PreprocessedSourcesReportTheAuthorsLines) {
     EXPECT_NE(listing.find("error: invalid compiler option \"-D3D=1\""), std::string::npos) << listing;
 }
 
+// glstate.light[] holds the GL's eight lights: an index that reaches past
+// them fails to compile, an index the compiler cannot bound is kept to them.
+TEST_F(CgLayer, LightIndexesStayWithinTheGLsLights) {
+    struct Case {
+        const char* source;
+        std::vector<const char*> options;
+        const char* expect;
+    } broken[] = {
+        {"float4 psMain() : COLOR {\n  return glstate.light[8].diffuse;\n}\n", {},
+         "(2) : error: glstate.light[8] reads light 8, but the GL has 8 lights (0 to 7)"},
+        {"float4 psMain() : COLOR {\n  float4 s = 0;\n  for (int i = 0; i < NUM_LIGHTS; i++)\n"
+         "    s += glstate.lightprod[i].diffuse;\n  return s;\n}\n",
+         {"-DNUM_LIGHTS=9"}, "(4) : error: glstate.lightprod[i] reads lights 0 to 8, but the GL has 8 lights (0 to 7)"},
+        {"float4 psMain() : COLOR {\n  float4 s = 0;\n  for (int i = 3; i >= 0; --i) {\n"
+         "    s += glstate.light[i - 1].ambient;\n  }\n  return s;\n}\n",
+         {}, "(4) : error: glstate.light[i - 1] reads lights -1 to 2"},
+    };
+    for (const Case& c : broken) {
+        std::vector<const char*> args = c.options;
+        args.push_back(nullptr);
+        EXPECT_EQ(cgCreateProgram(context, CG_SOURCE, c.source, CG_PROFILE_ARBFP1, "psMain", args.data()), nullptr);
+        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+        std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
+        EXPECT_NE(listing.find(c.expect), std::string::npos) << listing;
+    }
+    // The material effect takes eight lights at most.
+    const std::string material =
+        testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/material.cgfx");
+    const char* nine[] = {"-DNUM_LIGHTS=9", nullptr};
+    EXPECT_EQ(cgCreateEffect(context, material.c_str(), nine), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
+    EXPECT_NE(listing.find("reads lights 0 to 8, but the GL has 8 lights"), std::string::npos) << listing;
+    const char* eight[] = {"-DNUM_LIGHTS=8", nullptr};
+    EXPECT_NE(cgCreateEffect(context, material.c_str(), eight), nullptr);
+
+    // An index from a uniform is kept to the last light.
+    CGprogram fp = load("float4 psMain(uniform int which) : COLOR { return glstate.light[which].diffuse; }", "psMain",
+                        CG_PROFILE_ARBFP1);
+    ASSERT_TRUE(fp);
+    const float last[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+    const float first[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    glLightfv(GL_LIGHT7, GL_DIFFUSE, last);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, first);
+    bindPair(nullptr, fp);
+    cgSetParameter1i(cgGetNamedParameter(fp, "which"), 20);
+    drawFullQuad();
+    EXPECT_TRUE(near(centre(), 0, 128, 255)) << centre()[0] << "," << centre()[1] << "," << centre()[2];
+    cgSetParameter1i(cgGetNamedParameter(fp, "which"), 0);
+    drawFullQuad();
+    EXPECT_TRUE(near(centre(), 255, 0, 0));
+}
+
 void PrintTo(const PreprocessCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
 

@@ -123,11 +123,185 @@ bool stateValueFor(const std::string& key, StateValue& out) {
 }
 
 // Cg source rewritten for glslang's HLSL front end.
+// The values an integer expression can take: [lo, hi], empty when lo > hi.
+struct Range {
+    long long lo = 0, hi = 0;
+};
+
+// A for loop whose counter runs over a known range.
+struct Loop {
+    std::string counter;
+    Range range;
+    size_t headerEnd = 0;  // the ')' that closes the loop's header
+    bool active = false;   // inside the body
+    bool braced = false;
+    int depth = 0;         // brace depth of the body
+};
+
 struct Translation {
     std::string hlsl;
     std::set<std::string> stateKeys;
     std::set<std::string> rectSamplers;  // GLSL names
+    std::string errors;                  // "(line) : error: ..." lines
+    int line = 1;
+    std::vector<Loop> loops;
 };
+
+// Integer expressions of literals, + - * / and the counters of enclosing
+// loops, evaluated over ranges. False when the expression is anything else.
+class RangeEvaluator {
+public:
+    RangeEvaluator(const std::string& text, const std::vector<Loop>& loops) : s(text), loops(loops) {}
+
+    bool evaluate(Range& out) {
+        bool ok = sum(out, 0);
+        space();
+        return ok && k == s.size();
+    }
+
+private:
+    void space() {
+        while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
+    }
+    bool sum(Range& r, int depth) {
+        if (!product(r, depth)) return false;
+        while (true) {
+            space();
+            if (k >= s.size() || (s[k] != '+' && s[k] != '-')) return true;
+            char op = s[k++];
+            Range b;
+            if (!product(b, depth)) return false;
+            r = op == '+' ? Range{r.lo + b.lo, r.hi + b.hi} : Range{r.lo - b.hi, r.hi - b.lo};
+        }
+    }
+    bool product(Range& r, int depth) {
+        if (!unary(r, depth)) return false;
+        while (true) {
+            space();
+            if (k >= s.size() || (s[k] != '*' && s[k] != '/')) return true;
+            char op = s[k++];
+            Range b;
+            if (!unary(b, depth)) return false;
+            if (op == '*') {
+                long long c[4] = {r.lo * b.lo, r.lo * b.hi, r.hi * b.lo, r.hi * b.hi};
+                r = {*std::min_element(c, c + 4), *std::max_element(c, c + 4)};
+            } else {
+                if (b.lo != b.hi || b.lo <= 0 || r.lo < 0) return false;
+                r = {r.lo / b.lo, r.hi / b.lo};
+            }
+        }
+    }
+    bool unary(Range& r, int depth) {
+        if (depth > 32) return false;
+        space();
+        if (k < s.size() && (s[k] == '-' || s[k] == '+')) {
+            char op = s[k++];
+            if (!unary(r, depth + 1)) return false;
+            if (op == '-') r = {-r.hi, -r.lo};
+            return true;
+        }
+        if (k < s.size() && s[k] == '(') {
+            ++k;
+            if (!sum(r, depth + 1)) return false;
+            space();
+            if (k >= s.size() || s[k] != ')') return false;
+            ++k;
+            return true;
+        }
+        if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+            size_t start = k;
+            while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+            if (k - start > 9) return false;
+            long long v = std::stoll(s.substr(start, k - start));
+            if (k < s.size() && (s[k] == 'u' || s[k] == 'U')) ++k;
+            if (k < s.size() && s[k] == '.') {  // 2.0
+                ++k;
+                while (k < s.size() && s[k] == '0') ++k;
+                if (k < s.size() && (s[k] == 'f' || s[k] == 'h')) ++k;
+            }
+            if (k < s.size() && (isIdentChar(s[k]) || s[k] == '.')) return false;
+            r = {v, v};
+            return true;
+        }
+        if (k < s.size() && isIdentStart(s[k])) {
+            std::string name = readIdent();
+            if (name == "int" || name == "uint") {  // a cast: int(x)
+                space();
+                return k < s.size() && s[k] == '(' && unary(r, depth + 1);
+            }
+            for (auto it = loops.rbegin(); it != loops.rend(); ++it)
+                if (it->active && it->counter == name) {
+                    r = it->range;
+                    return true;
+                }
+        }
+        return false;
+    }
+    std::string readIdent() {
+        size_t start = k;
+        while (k < s.size() && isIdentChar(s[k])) ++k;
+        return s.substr(start, k - start);
+    }
+
+    const std::string& s;
+    const std::vector<Loop>& loops;
+    size_t k = 0;
+};
+
+// The counter and range of "for (int i = a; i < b; i++)" and its kin
+// (<=, >, >=, ++i, i += 1, i--, ...); false for a header of another form.
+bool loopRange(const std::string& header, const std::vector<Loop>& loops, Loop& out) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    int depth = 0;
+    for (size_t k = 0; k <= header.size(); ++k) {
+        if (k < header.size() && (header[k] == '(' || header[k] == '[')) ++depth;
+        if (k < header.size() && (header[k] == ')' || header[k] == ']')) --depth;
+        if (k == header.size() || (header[k] == ';' && depth == 0)) {
+            parts.push_back(header.substr(start, k - start));
+            start = k + 1;
+        }
+    }
+    if (parts.size() != 3) return false;
+    auto strip = [](std::string v) {
+        size_t a = v.find_first_not_of(" \t\r\n");
+        size_t b = v.find_last_not_of(" \t\r\n");
+        return a == std::string::npos ? std::string() : v.substr(a, b - a + 1);
+    };
+    // Start: "[int] i = a".
+    std::string init = strip(parts[0]);
+    size_t eq = init.find('=');
+    if (eq == std::string::npos) return false;
+    std::string left = strip(init.substr(0, eq));
+    size_t space = left.find_last_of(" \t");
+    std::string counter = space == std::string::npos ? left : left.substr(space + 1);
+    if (counter.empty() || !isIdentStart(counter[0])) return false;
+    Range first;
+    if (!RangeEvaluator(init.substr(eq + 1), loops).evaluate(first)) return false;
+    // Condition: "i < b" and friends.
+    std::string cond = strip(parts[1]);
+    if (cond.compare(0, counter.size(), counter) != 0) return false;
+    std::string rest = strip(cond.substr(counter.size()));
+    std::string op = rest.substr(0, rest.size() > 1 && rest[1] == '=' ? 2 : 1);
+    if (op != "<" && op != "<=" && op != ">" && op != ">=") return false;
+    Range bound;
+    if (!RangeEvaluator(rest.substr(op.size()), loops).evaluate(bound)) return false;
+    // Step: up or down by a positive constant.
+    std::string step;
+    for (char c : parts[2])
+        if (!std::isspace(static_cast<unsigned char>(c))) step += c;
+    bool up = step == counter + "++" || step == "++" + counter || step.rfind(counter + "+=", 0) == 0;
+    bool down = step == counter + "--" || step == "--" + counter || step.rfind(counter + "-=", 0) == 0;
+    if (step.rfind(counter + "+=", 0) == 0 || step.rfind(counter + "-=", 0) == 0) {
+        Range by;
+        if (!RangeEvaluator(step.substr(counter.size() + 2), loops).evaluate(by) || by.lo <= 0) return false;
+    }
+    if (up && op[0] == '<') out.range = {first.lo, op == "<" ? bound.hi - 1 : bound.hi};
+    else if (down && op[0] == '>') out.range = {op == ">" ? bound.lo + 1 : bound.lo, first.hi};
+    else return false;
+    out.counter = counter;
+    return true;
+}
 
 void skipSpace(const std::string& s, size_t& i) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
@@ -140,11 +314,31 @@ std::string readIdent(const std::string& s, size_t& i) {
     return s.substr(start, i - start);
 }
 
-void translateInto(const std::string& s, Translation& t, std::string& out);
+void translateInto(const std::string& s, Translation& t, std::string& out, int nesting = 0);
 
 // After "glstate": ".matrix.mvp", ".light[i].diffuse" and friends. Returns
 // false (and consumes nothing) when the path is not understood.
-bool translateState(const std::string& s, size_t& pos, Translation& t, std::string& out) {
+// The index of glstate.light[...] must name one of the GL's lights: a reach
+// past them that the index shows is an error, an index the layer cannot
+// bound is clamped to them.
+void lightRange(const std::string& group, const std::string& inner, Translation& t, std::string& index) {
+    Range r;
+    if (!RangeEvaluator(inner, t.loops).evaluate(r)) {
+        index = "clamp(int(" + index + "), 0, " + std::to_string(kMaxLights - 1) + ")";
+        return;
+    }
+    if (r.lo > r.hi || (r.lo >= 0 && r.hi < kMaxLights)) return;
+    std::string text = inner;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::string reach = r.lo == r.hi ? "light " + std::to_string(r.lo)
+                                     : "lights " + std::to_string(r.lo) + " to " + std::to_string(r.hi);
+    t.errors += "(" + std::to_string(t.line) + ") : error: glstate." + group + "[" + text + "] reads " + reach +
+                ", but the GL has " + std::to_string(kMaxLights) + " lights (0 to " + std::to_string(kMaxLights - 1) +
+                ")\n";
+}
+
+bool translateState(const std::string& s, size_t& pos, Translation& t, std::string& out, int nesting) {
     size_t i = pos;
     skipSpace(s, i);
     if (i >= s.size() || s[i] != '.') return false;
@@ -208,7 +402,9 @@ bool translateState(const std::string& s, size_t& pos, Translation& t, std::stri
             field += "_" + sub;
         }
         key = group + "_" + field;
-        translateInto(inner, t, indexText);
+        if (nesting > 8) return false;
+        translateInto(inner, t, indexText, nesting + 1);
+        lightRange(group, inner, t, indexText);
     } else if (group == "material" || group == "lightmodel" || group == "fog") {
         std::string field;
         if (!dotIdent(field)) return false;
@@ -228,7 +424,7 @@ bool translateState(const std::string& s, size_t& pos, Translation& t, std::stri
     return true;
 }
 
-void translateInto(const std::string& s, Translation& t, std::string& out) {
+void translateInto(const std::string& s, Translation& t, std::string& out, int nesting) {
     static const std::map<std::string, std::string> words = {
         {"fixed", "half"},           {"fixed1", "half1"},         {"fixed2", "half2"},
         {"fixed3", "half3"},         {"fixed4", "half4"},         {"fixed2x2", "half2x2"},
@@ -238,9 +434,44 @@ void translateInto(const std::string& s, Translation& t, std::string& out) {
     };
     size_t i = 0;
     bool rectDeclaration = false;
+    const bool top = nesting == 0;
+    int braces = 0;
+    int parens = 0;
     while (i < s.size()) {
+        const size_t from = i;
         char c = s[i];
-        if (c == '"') {
+        if (top) {
+            // Loop bodies: a loop's counter range holds from its header's end
+            // to the end of its body.
+            for (Loop& loop : t.loops) {
+                if (loop.active || i <= loop.headerEnd) continue;
+                if (std::isspace(static_cast<unsigned char>(c))) break;
+                loop.active = true;
+                loop.braced = c == '{';
+                loop.depth = braces + (loop.braced ? 1 : 0);
+            }
+            if (c == '(') ++parens;
+            if (c == ')') --parens;
+            if (c == '{') ++braces;
+            if (c == '}') --braces;
+            while (!t.loops.empty() && t.loops.back().active &&
+                   (braces < t.loops.back().depth ||
+                    (!t.loops.back().braced && c == ';' && parens == 0 && braces == t.loops.back().depth)))
+                t.loops.pop_back();
+        }
+        if (top && c == '#') {
+            // A directive line passes as it is; "#line N" renumbers the next line.
+            size_t end = s.find('\n', i);
+            if (end == std::string::npos) end = s.size();
+            std::string directive = s.substr(i, end - i);
+            out += directive;
+            i = end;
+            size_t k = directive.find_first_not_of(" \t", 1);
+            if (k != std::string::npos && directive.compare(k, 4, "line") == 0) {
+                long n = std::strtol(directive.c_str() + k + 4, nullptr, 10);
+                if (n > 0 && n < 1000000000) t.line = static_cast<int>(n) - 1;
+            }
+        } else if (c == '"') {
             size_t start = i++;
             while (i < s.size() && s[i] != '"' && s[i] != '\n') {
                 if (s[i] == '\\') ++i;
@@ -264,26 +495,45 @@ void translateInto(const std::string& s, Translation& t, std::string& out) {
             out.append(s, start, i - start);
         } else if (isIdentStart(c)) {
             std::string word = readIdent(s, i);
+            if (top && word == "for") {
+                size_t open = i;
+                while (open < s.size() && std::isspace(static_cast<unsigned char>(s[open]))) ++open;
+                if (open < s.size() && s[open] == '(') {
+                    int depth = 0;
+                    size_t close = open;
+                    for (; close < s.size(); ++close) {
+                        if (s[close] == '(') ++depth;
+                        if (s[close] == ')' && --depth == 0) break;
+                    }
+                    Loop loop;
+                    if (close < s.size() && loopRange(s.substr(open + 1, close - open - 1), t.loops, loop)) {
+                        loop.headerEnd = close;
+                        t.loops.push_back(loop);
+                    }
+                }
+            }
             if (word == "glstate") {
-                if (translateState(s, i, t, out)) continue;
-                out += word;
-                continue;
-            }
-            if (rectDeclaration) {
-                t.rectSamplers.insert(glslIdentifier(word));
-                rectDeclaration = false;
-            }
-            auto it = words.find(word);
-            if (it != words.end()) {
-                if (word == "samplerRECT") rectDeclaration = true;
-                out += it->second;
+                if (!translateState(s, i, t, out, nesting)) out += word;
             } else {
-                out += glslIdentifier(word);
+                if (rectDeclaration) {
+                    t.rectSamplers.insert(glslIdentifier(word));
+                    rectDeclaration = false;
+                }
+                auto it = words.find(word);
+                if (it != words.end()) {
+                    if (word == "samplerRECT") rectDeclaration = true;
+                    out += it->second;
+                } else {
+                    out += glslIdentifier(word);
+                }
             }
         } else {
             out += c;
             ++i;
         }
+        if (top)
+            t.line += static_cast<int>(
+                std::count(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(i), '\n'));
     }
 }
 
@@ -626,6 +876,10 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
 
     Translation t;
     translateInto(text, t, t.hlsl);
+    if (!t.errors.empty()) {
+        result.listing += t.errors;
+        return;
+    }
     std::string pre = prelude(t);
     std::string glslEntry = glslIdentifier(entry);
 
