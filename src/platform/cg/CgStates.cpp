@@ -72,9 +72,13 @@ const EnumGroup kLogicOp = {{"clear", GL_CLEAR},       {"and", GL_AND},
                             {"nand", GL_NAND},         {"set", GL_SET}};
 const EnumGroup kTexEnv = {{"modulate", GL_MODULATE}, {"decal", GL_DECAL}, {"blend", GL_BLEND},
                            {"replace", GL_REPLACE},   {"add", GL_ADD},     {"combine", GL_COMBINE}};
-const EnumGroup kTexGen = {{"objectlinear", GL_OBJECT_LINEAR}, {"eyelinear", GL_EYE_LINEAR},
-                           {"spheremap", GL_SPHERE_MAP},       {"reflectionmap", GL_REFLECTION_MAP},
-                           {"normalmap", GL_NORMAL_MAP}};
+// S and T take every mode, R all but the sphere map, Q only the linear ones.
+const EnumGroup kTexGenST = {{"objectlinear", GL_OBJECT_LINEAR}, {"eyelinear", GL_EYE_LINEAR},
+                             {"spheremap", GL_SPHERE_MAP},       {"reflectionmap", GL_REFLECTION_MAP},
+                             {"normalmap", GL_NORMAL_MAP}};
+const EnumGroup kTexGenR = {{"objectlinear", GL_OBJECT_LINEAR}, {"eyelinear", GL_EYE_LINEAR},
+                            {"reflectionmap", GL_REFLECTION_MAP}, {"normalmap", GL_NORMAL_MAP}};
+const EnumGroup kTexGenQ = {{"objectlinear", GL_OBJECT_LINEAR}, {"eyelinear", GL_EYE_LINEAR}};
 const EnumGroup kColorMaterial = {{"emission", GL_EMISSION}, {"ambient", GL_AMBIENT}, {"diffuse", GL_DIFFUSE},
                                   {"specular", GL_SPECULAR}, {"ambientanddiffuse", GL_AMBIENT_AND_DIFFUSE}};
 const EnumGroup kColorControl = {{"singlecolor", GL_SINGLE_COLOR},
@@ -166,7 +170,7 @@ void enableIf(GLenum cap, bool enable) {
 }
 
 const std::vector<double> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-const double kAllBits = 4294967295.0;
+const double kAllBits = 255.0;  // every bit of the 8-bit stencil buffers GL drivers have
 
 std::vector<StateDef> buildPassStates() {
     std::vector<StateDef> d;
@@ -435,7 +439,8 @@ std::vector<StateDef> buildPassStates() {
     for (int c = 0; c < 4; ++c) {
         GLenum coord = coordEnums[c];
         std::vector<double> plane = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, 0, 0};
-        d.push_back({{std::string("texgen") + coords[c] + "mode"}, {E(kTexGen)}, kUnits, {GL_EYE_LINEAR}, {},
+        const EnumGroup& modes = c < 2 ? kTexGenST : c == 2 ? kTexGenR : kTexGenQ;
+        d.push_back({{std::string("texgen") + coords[c] + "mode"}, {E(modes)}, kUnits, {GL_EYE_LINEAR}, {},
                      [coord](int i, const double* v) { onUnit(i, [&] { glTexGeni(coord, GL_TEXTURE_GEN_MODE, in(v[0])); }); },
                      {}});
         d.push_back({{std::string("texgen") + coords[c] + "objectplane"}, repeat(F, 4), kUnits, plane, {},
@@ -520,8 +525,8 @@ bool valueAtoms(const std::string& text, std::vector<std::string>& atoms) {
             ++k;
             continue;
         }
-        size_t start = k;
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t start = k;
             while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_')) ++k;
             size_t next = k;
             while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
@@ -530,11 +535,18 @@ bool valueAtoms(const std::string& text, std::vector<std::string>& atoms) {
             continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
-            ++k;
-            while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '.' ||
-                                       ((text[k] == '-' || text[k] == '+') && (text[k - 1] == 'e' || text[k - 1] == 'E'))))
+            std::string atom;
+            if (c == '-' || c == '+') {  // the preprocessor writes "- 0.5"
+                atom = c;
                 ++k;
-            atoms.push_back(text.substr(start, k - start));
+                while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+            }
+            size_t begin = k;
+            while (k < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '.' ||
+                    ((text[k] == '-' || text[k] == '+') && k > begin && (text[k - 1] == 'e' || text[k - 1] == 'E'))))
+                ++k;
+            atoms.push_back(atom + text.substr(begin, k - begin));
             continue;
         }
         return false;
@@ -544,8 +556,10 @@ bool valueAtoms(const std::string& text, std::vector<std::string>& atoms) {
 
 bool number(const std::string& atom, double& out) {
     std::string a = atom;
-    while (!a.empty() && (a.back() == 'f' || a.back() == 'F' || a.back() == 'h' || a.back() == 'H' ||
-                          a.back() == 'u' || a.back() == 'U'))
+    size_t digits = a.find_first_not_of("+-");
+    bool hex = digits != std::string::npos && a.compare(digits, 2, "0x") == 0;
+    while (!a.empty() && (a.back() == 'u' || a.back() == 'U' ||
+                          (!hex && (a.back() == 'f' || a.back() == 'F' || a.back() == 'h' || a.back() == 'H'))))
         a.pop_back();
     if (a.empty()) return false;
     char* end = nullptr;
