@@ -160,6 +160,11 @@ public:
     }
 
 private:
+    // Ranges beyond any light or loop count are not followed further.
+    static bool sane(const Range& r) {
+        const long long limit = 1000000000LL;  // products of two stay within long long
+        return r.lo > -limit && r.lo < limit && r.hi > -limit && r.hi < limit;
+    }
     void space() {
         while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
     }
@@ -172,6 +177,7 @@ private:
             Range b;
             if (!product(b, depth)) return false;
             r = op == '+' ? Range{r.lo + b.lo, r.hi + b.hi} : Range{r.lo - b.hi, r.hi - b.lo};
+            if (!sane(r)) return false;
         }
     }
     bool product(Range& r, int depth) {
@@ -189,6 +195,7 @@ private:
                 if (b.lo != b.hi || b.lo <= 0 || r.lo < 0) return false;
                 r = {r.lo / b.lo, r.hi / b.lo};
             }
+            if (!sane(r)) return false;
         }
     }
     bool unary(Range& r, int depth) {
@@ -804,10 +811,10 @@ std::string cgName(const std::string& glslName) {
 
 // The leaves of one uniform (itself, or the members of a structure, named
 // "s.member" and "s[1].member"), appended to out. False when structures nest
-// deeper than anyone writes.
+// deeper, or hold more members, than anyone writes.
 bool reflectUniform(const spirv_cross::CompilerGLSL& glsl, uint32_t typeId, const std::string& cgPath,
                     const std::string& glslPath, int depth, std::vector<UniformInfo>& out) {
-    if (depth > 16) return false;
+    if (depth > 16 || out.size() > 4096) return false;
     const spirv_cross::SPIRType& t = glsl.get_type(typeId);
     if (t.basetype == spirv_cross::SPIRType::Struct) {
         const spirv_cross::SPIRType& base = glsl.get_type(t.self);
@@ -985,7 +992,8 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
                 if (member.rfind(kStatePrefix, 0) == 0) continue;
                 if (!reflectUniform(glsl, type.member_types[k], cgName(member), block + "." + member, 0,
                                     result.uniforms)) {
-                    result.listing += "error: uniform \"" + cgName(member) + "\" nests structures too deeply\n";
+                    result.listing += "error: uniform \"" + cgName(member) +
+                                      "\" nests structures too deeply or has too many members\n";
                     return;
                 }
             }
