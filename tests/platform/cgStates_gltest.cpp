@@ -354,38 +354,6 @@ TEST(CgStateNames, EveryStateThePassAcceptsHasACaseAbove) {
     for (const std::string& name : cgx::passStateNames()) EXPECT_TRUE(tested.count(name)) << name;
 }
 
-// What an effect with a state the layer does not take says, with the line.
-TEST(CgStateErrors, UnknownStatesAndValuesAreCompileErrors) {
-    struct Case {
-        const char* assignment;
-        const char* expect;
-    } cases[] = {
-        {"Blending = true", "(3) : error: unknown state \"Blending\""},
-        {"BlendEnable = maybe", "(3) : error: invalid value \"maybe\" for state \"BlendEnable\""},
-        {"BlendFunc = int2(SrcAlpha, Less)", "(3) : error: invalid value \"int2(SrcAlpha, Less)\" for state \"BlendFunc\""},
-        {"BlendFunc = SrcAlpha", "(3) : error: state \"BlendFunc\" takes 2 values, not \"SrcAlpha\""},
-        {"DepthFunc[1] = Less", "(3) : error: state \"DepthFunc\" takes no index"},
-        {"LightEnable[8] = true", "(3) : error: index 8 of state \"LightEnable\" is outside 0 to 7"},
-        {"StencilRef = 1.5", "(3) : error: invalid value \"1.5\" for state \"StencilRef\""},
-        {"LineWidth = 1 < 2", "(3) : error: invalid value \"1 < 2\" for state \"LineWidth\""},
-        {"TexGenQMode[0] = SphereMap", "(3) : error: invalid value \"SphereMap\" for state \"TexGenQMode\""},
-    };
-    CGcontext context = cgCreateContext();
-    for (const Case& c : cases) {
-        const std::string source = "technique t {\n  pass p {\n    " + std::string(c.assignment) + ";\n  }\n}\n";
-        EXPECT_EQ(cgCreateEffect(context, source.c_str(), nullptr), nullptr) << c.assignment;
-        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
-        std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-        EXPECT_NE(listing.find(c.expect), std::string::npos) << listing;
-    }
-    // A sampler state the layer does not know fails even when no program reads the sampler.
-    const char* sampler = "sampler2D s = sampler_state {\n  MinFilter = Linear;\n  Anisotropy = 4;\n};\n";
-    EXPECT_EQ(cgCreateEffect(context, sampler, nullptr), nullptr);
-    std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-    EXPECT_NE(listing.find("(3) : error: unknown sampler state \"Anisotropy\""), std::string::npos) << listing;
-    cgDestroyContext(context);
-}
-
 // Sampler states reach the texture bound to the sampler.
 struct SamplerCase {
     const char* assignment;

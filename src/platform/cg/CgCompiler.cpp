@@ -506,12 +506,15 @@ void translateInto(const std::string& s, Translation& t, std::string& out, int n
                 size_t open = i;
                 while (open < s.size() && std::isspace(static_cast<unsigned char>(s[open]))) ++open;
                 if (open < s.size() && s[open] == '(') {
+                    // Headers are short: one that runs on is left alone.
                     int depth = 0;
                     size_t close = open;
-                    for (; close < s.size(); ++close) {
+                    const size_t limit = std::min(s.size(), open + 4096);
+                    for (; close < limit; ++close) {
                         if (s[close] == '(') ++depth;
                         if (s[close] == ')' && --depth == 0) break;
                     }
+                    if (close >= limit) close = s.size();
                     Loop loop;
                     if (close < s.size() && loopRange(s.substr(open + 1, close - open - 1), t.loops, loop)) {
                         loop.headerEnd = close;

@@ -519,12 +519,15 @@ const StateTable& samplerStates() {
 // ("int2(", "float4(") and braces around them dropped.
 bool valueAtoms(const std::string& text, std::vector<std::string>& atoms) {
     size_t k = 0;
+    bool separated = true;  // a comma (or the start) since the last value
     while (k < text.size()) {
         char c = text[k];
         if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '(' || c == ')' || c == '{' || c == '}') {
+            if (c == ',') separated = true;
             ++k;
             continue;
         }
+        if (!separated) return false;
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             size_t start = k;
             while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_')) ++k;
@@ -532,6 +535,7 @@ bool valueAtoms(const std::string& text, std::vector<std::string>& atoms) {
             while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
             if (next < text.size() && text[next] == '(') continue;  // a constructor
             atoms.push_back(text.substr(start, k - start));
+            separated = false;
             continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
@@ -547,6 +551,7 @@ bool valueAtoms(const std::string& text, std::vector<std::string>& atoms) {
                     ((text[k] == '-' || text[k] == '+') && k > begin && (text[k - 1] == 'e' || text[k - 1] == 'E'))))
                 ++k;
             atoms.push_back(atom + text.substr(begin, k - begin));
+            separated = false;
             continue;
         }
         return false;
