@@ -73,6 +73,23 @@ protected:
 
     std::vector<int> centre() const { return gl.pixel(gl.width() / 2, gl.height() / 2); }
 
+    // A creation that must fail with a compiler error whose listing holds expect.
+    void expectFailure(bool created, const std::string& expect) {
+        EXPECT_FALSE(created);
+        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+        std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
+        EXPECT_NE(listing.find(expect), std::string::npos) << listing;
+    }
+    void expectEffectFails(const std::string& source, const std::string& expect, const char** args = nullptr) {
+        SCOPED_TRACE(source);
+        expectFailure(cgCreateEffect(context, source.c_str(), args) != nullptr, expect);
+    }
+    void expectProgramFails(const std::string& source, const std::string& expect, const char** args = nullptr) {
+        SCOPED_TRACE(source);
+        CGprogram p = cgCreateProgram(context, CG_SOURCE, source.c_str(), CG_PROFILE_ARBFP1, "psMain", args);
+        expectFailure(p != nullptr, expect);
+    }
+
     testsupport::GLContext gl;
     CGcontext context = nullptr;
 };
@@ -484,20 +501,22 @@ float4 green() : COLOR { return float4(0, 1, 0, 1); }
 float4 blue() : COLOR { return float4(0, 0, 1, 1); }
 )";
 
+const char* const kBlueOrRed =
+    "#ifdef USE_BLUE\ntechnique blue { pass { FragmentProgram = compile arbfp1 blue(); } }\n"
+    "#else\ntechnique red { pass { FragmentProgram = compile arbfp1 red(); } }\n#endif\n";
+const char* const kLevelByBranch =
+    "#if HIGH\nfloat level = 1.0;\n#else\nfloat level = 0.5;\n#endif\n"
+    "float4 grey() : COLOR { return float4(level, level, 0, 1); }\n"
+    "technique t { pass { FragmentProgram = compile arbfp1 grey(); } }\n";
+
 const PreprocessCase kPreprocessCases[] = {
     {"inactive techniques do not exist",
      "#if 0\ntechnique hidden { pass { FragmentProgram = compile arbfp1 red(); } }\n#endif\n"
      "technique shown { pass { FragmentProgram = compile arbfp1 green(); } }\n"
      "#ifdef NOT_DEFINED\ntechnique alsoHidden { pass { FragmentProgram = compile arbfp1 blue(); } }\n#endif\n",
      {}, {"shown"}, 0, 255, 0},
-    {"an option selects the branch",
-     "#ifdef USE_BLUE\ntechnique blue { pass { FragmentProgram = compile arbfp1 blue(); } }\n"
-     "#else\ntechnique red { pass { FragmentProgram = compile arbfp1 red(); } }\n#endif\n",
-     {"-DUSE_BLUE"}, {"blue"}, 0, 0, 255},
-    {"options apply in their order",
-     "#ifdef USE_BLUE\ntechnique blue { pass { FragmentProgram = compile arbfp1 blue(); } }\n"
-     "#else\ntechnique red { pass { FragmentProgram = compile arbfp1 red(); } }\n#endif\n",
-     {"-DUSE_BLUE", "-UUSE_BLUE"}, {"red"}, 255, 0, 0},
+    {"an option selects the branch", kBlueOrRed, {"-DUSE_BLUE"}, {"blue"}, 0, 0, 255},
+    {"options apply in their order", kBlueOrRed, {"-DUSE_BLUE", "-UUSE_BLUE"}, {"red"}, 255, 0, 0},
     {"defined names in a pass",
      "#define PROFILE arbfp1\n#define ENTRY green\n#define PASS pass p { FragmentProgram = compile PROFILE ENTRY(); }\n"
      "technique t { PASS }\n",
@@ -506,16 +525,8 @@ const PreprocessCase kPreprocessCases[] = {
      "technique t {\n#if TWO_PASSES\n  pass first { FragmentProgram = compile arbfp1 blue(); }\n#endif\n"
      "  pass second { FragmentProgram = compile arbfp1 red(); }\n}\n",
      {"-DTWO_PASSES=0"}, {"t"}, 255, 0, 0},
-    {"the default of the active branch",
-     "#if HIGH\nfloat level = 1.0;\n#else\nfloat level = 0.5;\n#endif\n"
-     "float4 grey() : COLOR { return float4(level, level, 0, 1); }\n"
-     "technique t { pass { FragmentProgram = compile arbfp1 grey(); } }\n",
-     {"-DHIGH=0"}, {"t"}, 128, 128, 0},
-    {"the default of the active branch with the option set",
-     "#if HIGH\nfloat level = 1.0;\n#else\nfloat level = 0.5;\n#endif\n"
-     "float4 grey() : COLOR { return float4(level, level, 0, 1); }\n"
-     "technique t { pass { FragmentProgram = compile arbfp1 grey(); } }\n",
-     {"-DHIGH=1"}, {"t"}, 255, 255, 0},
+    {"the default of the active branch", kLevelByBranch, {"-DHIGH=0"}, {"t"}, 128, 128, 0},
+    {"the default of the other branch", kLevelByBranch, {"-DHIGH=1"}, {"t"}, 255, 255, 0},
 };
 
 class CgPreprocess : public CgLayer, public ::testing::WithParamInterface<PreprocessCase> {};
@@ -572,23 +583,13 @@ TEST_F(CgLayer, PreprocessedSourcesReportTheAuthorsLines) {
         {"#if 1\n#error the effect needs NUM_LIGHTS\n#endif\n", "(2) : error: '#error' : the effect needs NUM_LIGHTS"},
         {"#if\n#endif\n", "error: 'preprocessor evaluation' : bad expression"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(cgCreateEffect(context, c.source, nullptr), nullptr) << c.source;
-        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
-        std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-        EXPECT_NE(listing.find(c.expect), std::string::npos) << listing;
-    }
+    for (const Case& c : cases) expectEffectFails(c.source, c.expect);
     // Programs refuse includes the same way.
-    const char* program = "#include <lighting.cg>\nfloat4 psMain() : COLOR { return 1; }\n";
-    EXPECT_EQ(cgCreateProgram(context, CG_SOURCE, program, CG_PROFILE_ARBFP1, "psMain", nullptr), nullptr);
-    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
-    std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-    EXPECT_NE(listing.find("(1) : error: '#include' : #include is not supported"), std::string::npos) << listing;
+    expectProgramFails("#include <lighting.cg>\nfloat4 psMain() : COLOR { return 1; }\n",
+                       "(1) : error: '#include' : #include is not supported");
     // An option that is no macro name fails before anything is read.
     const char* bad[] = {"-D3D=1", nullptr};
-    EXPECT_EQ(cgCreateProgram(context, CG_SOURCE, kIdentity, CG_PROFILE_ARBFP1, "psMain", bad), nullptr);
-    listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-    EXPECT_NE(listing.find("error: invalid compiler option \"-D3D=1\""), std::string::npos) << listing;
+    expectProgramFails(kIdentity, "error: invalid compiler option \"-D3D=1\"", bad);
 }
 
 // glstate.light[] holds the GL's eight lights: an index that reaches past
@@ -611,19 +612,13 @@ TEST_F(CgLayer, LightIndexesStayWithinTheGLsLights) {
     for (const Case& c : broken) {
         std::vector<const char*> args = c.options;
         args.push_back(nullptr);
-        EXPECT_EQ(cgCreateProgram(context, CG_SOURCE, c.source, CG_PROFILE_ARBFP1, "psMain", args.data()), nullptr);
-        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
-        std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-        EXPECT_NE(listing.find(c.expect), std::string::npos) << listing;
+        expectProgramFails(c.source, c.expect, args.data());
     }
     // The material effect takes eight lights at most.
     const std::string material =
         testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/material.cgfx");
     const char* nine[] = {"-DNUM_LIGHTS=9", nullptr};
-    EXPECT_EQ(cgCreateEffect(context, material.c_str(), nine), nullptr);
-    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
-    std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-    EXPECT_NE(listing.find("reads lights 0 to 8, but the GL has 8 lights"), std::string::npos) << listing;
+    expectEffectFails(material, "reads lights 0 to 8, but the GL has 8 lights", nine);
     const char* eight[] = {"-DNUM_LIGHTS=8", nullptr};
     EXPECT_NE(cgCreateEffect(context, material.c_str(), eight), nullptr);
 
@@ -896,10 +891,7 @@ technique t {
     for (const Case& c : broken) {
         std::string effect = "float4 scaled(uniform float4 colour, uniform float scale) : COLOR { return colour * scale; }\n"
                              "technique t { pass {\n" + std::string(c.pass) + "\n} }\n";
-        EXPECT_EQ(cgCreateEffect(context, effect.c_str(), nullptr), nullptr);
-        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
-        std::string listing = cgGetLastListing(context) ? cgGetLastListing(context) : "";
-        EXPECT_NE(listing.find(c.expect), std::string::npos) << listing;
+        expectEffectFails(effect, c.expect);
     }
 }
 
