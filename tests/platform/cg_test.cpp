@@ -106,6 +106,13 @@ TEST(CgText, VeryLongNamesParseWithoutRecursion) {
     EXPECT_EQ(fp.args, std::vector<std::string>{name});
     EXPECT_EQ(fp.line, 4);
 
+    // Through the runtime (preprocessor and compiler too) it fails with a listing.
+    CGcontext ctx = cgCreateContext();
+    EXPECT_EQ(cgCreateEffect(ctx, src.c_str(), nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    EXPECT_NE(cgGetLastListing(ctx), nullptr);
+    cgDestroyContext(ctx);
+
     // A broken assignment with a long name fails with its line.
     cgx::EffectDesc broken;
     listing.clear();
