@@ -73,6 +73,17 @@ protected:
 
     std::vector<int> centre() const { return gl.pixel(gl.width() / 2, gl.height() / 2); }
 
+    // The names of the effect's techniques; last gets the last one.
+    static std::vector<std::string> techniqueNames(CGeffect fx, CGtechnique& last) {
+        std::vector<std::string> names;
+        last = nullptr;
+        for (CGtechnique t = cgGetFirstTechnique(fx); t; t = cgGetNextTechnique(t)) {
+            names.push_back(cgGetTechniqueName(t));
+            last = t;
+        }
+        return names;
+    }
+
     // A creation that must fail with a compiler error whose listing holds expect.
     void expectFailure(bool created, const std::string& expect) {
         EXPECT_FALSE(created);
@@ -400,13 +411,8 @@ technique third
 TEST_F(CgLayer, EffectTechniquesPassesAndDefaults) {
     CGeffect fx = cgCreateEffect(context, kThreeTechniques, nullptr);
     ASSERT_NE(fx, nullptr) << (cgGetLastListing(context) ? cgGetLastListing(context) : "");
-    std::vector<std::string> names;
     CGtechnique last = nullptr;
-    for (CGtechnique t = cgGetFirstTechnique(fx); t; t = cgGetNextTechnique(t)) {
-        names.push_back(cgGetTechniqueName(t));
-        last = t;
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(techniqueNames(fx, last), (std::vector<std::string>{"first", "second", "third"}));
     CGpass pass = cgGetFirstPass(last);
     ASSERT_NE(pass, nullptr);
     EXPECT_STREQ(cgGetPassName(cgGetNextPass(pass)), "two");
@@ -538,13 +544,8 @@ TEST_P(CgPreprocess, EffectStructureFollowsTheActiveBranches) {
     const std::string source = std::string(kColourFunctions) + c.source;
     CGeffect fx = cgCreateEffect(context, source.c_str(), args.data());
     ASSERT_NE(fx, nullptr) << (cgGetLastListing(context) ? cgGetLastListing(context) : "");
-    std::vector<std::string> names;
     CGtechnique last = nullptr;
-    for (CGtechnique t = cgGetFirstTechnique(fx); t; t = cgGetNextTechnique(t)) {
-        names.push_back(cgGetTechniqueName(t));
-        last = t;
-    }
-    EXPECT_EQ(names, c.techniques);
+    EXPECT_EQ(techniqueNames(fx, last), c.techniques);
     CGpass pass = cgGetFirstPass(last);
     cgSetPassState(pass);
     drawFullQuad();
