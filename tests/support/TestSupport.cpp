@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <unistd.h>
+#include <unzip.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -40,6 +41,26 @@ void writeZip(const std::string& zipPath, const std::map<std::string, std::strin
         zipCloseFileInZip(zf);
     }
     zipClose(zf, nullptr);
+}
+
+std::map<std::string, std::string> readZip(const std::string& zipPath) {
+    std::map<std::string, std::string> entries;
+    unzFile zf = unzOpen(zipPath.c_str());
+    if (!zf) throw std::runtime_error("unzOpen failed: " + zipPath);
+    for (int r = unzGoToFirstFile(zf); r == UNZ_OK; r = unzGoToNextFile(zf)) {
+        char name[1024] = {0};
+        unz_file_info info{};
+        if (unzGetCurrentFileInfo(zf, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(zf) != UNZ_OK)
+            throw std::runtime_error("cannot read an entry of " + zipPath);
+        std::string bytes(info.uncompressed_size, '\0');
+        int got = bytes.empty() ? 0 : unzReadCurrentFile(zf, &bytes[0], static_cast<unsigned>(bytes.size()));
+        unzCloseCurrentFile(zf);
+        if (got != static_cast<int>(bytes.size())) throw std::runtime_error(std::string("short entry ") + name);
+        entries[name] = std::move(bytes);
+    }
+    unzClose(zf);
+    return entries;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
