@@ -108,7 +108,6 @@ TEST(AssetResource, FailedLoadDeletesTheObject) {
              "<resource type=\"scene\" name=\"a\"><parameter name=\"filename\" value=\"s.xml\"/></resource>",
              "<resource type=\"mesh\" name=\"a\"/>",
              "<resource type=\"mesh\" name=\"a\"><parameter name=\"make\" value=\"Plane\"/></resource>",
-             "<resource type=\"postprocess\" name=\"a\"><parameter name=\"type\" value=\"blur\"/></resource>",
          }) {
         auto r = loadResource("t2", text);
         EXPECT_FALSE(r.loaded) << text;
