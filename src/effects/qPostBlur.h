@@ -26,7 +26,7 @@ public:
 
     qR2T target2;
     qShader shader2;
-    // The kernel's reach: 0.4 softens by about 0.04 of the picture; 0 or less
-    // lets the content through unblurred.
+    // The kernel's reach: 0.4 spreads a point over about 0.025 of the picture
+    // each way; 0 or less lets the content through unblurred.
     float size = 0.4f;
 };

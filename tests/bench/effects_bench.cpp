@@ -44,6 +44,10 @@ struct Stage {
         mainWindow.height = kHeight;
         const unsigned char grey[4] = {120, 90, 60, 255};
         picture = testsupport::makeTexture(256, grey);
+        glBindTexture(GL_TEXTURE_2D, picture);  // filtered as the captures are
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
     std::unique_ptr<testsupport::GLContext> gl;
     GLuint picture = 0;
@@ -55,9 +59,8 @@ Stage& stage() {
     return s;
 }
 
-// A full-screen textured quad, the content every effect processes.
+// A textured quad over the whole viewport, the content every effect processes.
 void barePass(GLuint texture) {
-    glViewport(0, 0, kWidth, kHeight);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor3f(1, 1, 1);
@@ -112,6 +115,7 @@ void BM_Effect(benchmark::State& state) {
         effect->draw();
     };
     // The driver compiles its shader variants at their first draws.
+    glViewport(0, 0, kWidth, kHeight);
     for (int i = 0; i < 5; ++i) {
         seconds([&] { barePass(s.picture); });
         seconds(processPass);
@@ -121,6 +125,7 @@ void BM_Effect(benchmark::State& state) {
     for (auto _ : state) {
         bare += seconds([&] { barePass(s.picture); });
         const double t = seconds(processPass);
+        glViewport(0, 0, kWidth, kHeight);
         processed += t;
         state.SetIterationTime(t);
     }
