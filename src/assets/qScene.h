@@ -10,6 +10,7 @@ public:
     // Cannot read scene files yet.
     bool init() override { return false; }
     std::string fileName;
-    // Directory of the scene file being loaded.
+    // The scene loading context (see qSceneContext.h).
     static std::string path;
+    static qScene* current;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "assets/qMesh.h"
 #include "core/globals.h"
 #include "core/messages.h"
 
@@ -33,18 +34,9 @@ public:
     PackedPixelStore& operator=(const PackedPixelStore&) = delete;
 };
 
+// The demo's screen quad; nothing before the demo has loaded it.
 void drawScreenQuad() {
-    const float a = static_cast<float>(camera.aspect);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(-a, -1, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(a, -1, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(a, 1, 0);
-    glTexCoord2f(0, 1);
-    glVertex3f(-a, 1, 0);
-    glEnd();
+    if (demo.screenQuad) demo.screenQuad->render();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 FloatRegistry floatRegistry;
 TextureCache textureCache;
 std::string qScene::path;
+qScene* qScene::current = nullptr;
 qFileSystem fileSystem;
 qEngine engine;
 qDebug debugStats(&engine);

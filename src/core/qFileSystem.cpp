@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/messages.h"
 
@@ -42,31 +41,45 @@ void qFileBuffer::read(void* destination, int count) {
 bool qFileBuffer::eof() const { return position >= size; }
 
 bool qFileBuffer::readBlock(void* destination, unsigned length) {
-    if (!data) return false;
+    unsigned long filled = 0;
+    switch (readBlockChecked(destination, length, filled)) {
+    case Block::ok:
+        return true;
+    case Block::noData:
+        return false;
+    case Block::truncated:
+    case Block::corrupt:
+        break;
+    }
+    fatalError("Z STREAM ERROR %s", name.c_str());
+}
+
+qFileBuffer::Block qFileBuffer::readBlockChecked(void* destination, unsigned length, unsigned long& filled) {
+    filled = 0;
+    if (!data) return Block::noData;
     unsigned char flag = 0;
     read(&flag, 1);
     if (flag == 0) {
-        if (eof() && size == 0) return true;
-        if (length > size - position) fatalError("Z STREAM ERROR %s", name.c_str());
+        if (eof() && size == 0) return Block::ok;
+        if (length > size - position) return Block::truncated;
         read(destination, static_cast<int>(length));
-        return true;
+        filled = length;
+        return Block::ok;
     }
-    uint32_t packedSize = 0;
-    if (size - position < 4) fatalError("Z STREAM ERROR %s", name.c_str());
+    if (size - position < 4) return Block::truncated;
     unsigned char sizeBytes[4] = {0, 0, 0, 0};
     read(sizeBytes, 4);
-    packedSize = uint32_t(sizeBytes[0]) | uint32_t(sizeBytes[1]) << 8 | uint32_t(sizeBytes[2]) << 16 |
-                 uint32_t(sizeBytes[3]) << 24;
-    if (packedSize > size - position) fatalError("Z STREAM ERROR %s", name.c_str());
-    unsigned char* packed = new (std::nothrow) unsigned char[packedSize ? packedSize : 1];
-    if (!packed) return false;
-    std::memcpy(packed, data + position, packedSize);
+    const uint32_t packedSize = uint32_t(sizeBytes[0]) | uint32_t(sizeBytes[1]) << 8 |
+                                uint32_t(sizeBytes[2]) << 16 | uint32_t(sizeBytes[3]) << 24;
+    if (packedSize > size - position) return Block::truncated;
+    // Inflated straight from the buffer into the destination.
+    const Bytef* packed = data + position;
     position += packedSize;
     uLongf capacity = length;
-    int result = uncompress(static_cast<Bytef*>(destination), &capacity, packed, packedSize);
-    delete[] packed;
-    if (result != Z_OK) fatalError("Z STREAM ERROR %s", name.c_str());
-    return true;
+    const int result = uncompress(static_cast<Bytef*>(destination), &capacity, packed, packedSize);
+    if (result != Z_OK) return Block::corrupt;
+    filled = capacity;
+    return Block::ok;
 }
 
 qFileSystem::~qFileSystem() = default;

@@ -18,6 +18,13 @@ struct qFileBuffer {
     // Reads one raw or zlib-packed block of `length` bytes (see the mesh format).
     bool readBlock(void* destination, unsigned length);
 
+    // How a block read ended.
+    enum class Block { ok, noData, truncated, corrupt };
+    // As readBlock, but reports a bad block instead of ending the program, and
+    // never reads outside the data. `filled` gets the bytes written to the
+    // destination (a packed block may inflate to fewer than `length`).
+    Block readBlockChecked(void* destination, unsigned length, unsigned long& filled);
+
     std::string name;
     unsigned char* data;
     uint32_t size;

@@ -69,8 +69,10 @@ bool qDemo::init() {
 }
 
 bool qDemo::fetchSharedResources() {
-    // The shared font, blur effect, screen quad, sky boxes and scenes are
-    // fetched here once their asset types load.
+    // The shared font, blur effect, sky boxes and scenes are fetched here
+    // once their asset types load.
+    screenQuad = getMesh("plane");
+    if (!screenQuad) return false;
     struct Picture {
         const char* name;
         qBitmap** field;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <epoxy/gl.h>
 
+#include "assets/qMesh.h"
 #include "core/globals.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -284,7 +285,12 @@ TEST_F(TextureGL, EmptyTargetCopiesTheScreenAndDrawsItFullScreen) {
     glClear(GL_COLOR_BUFFER_BIT);
     camera.aspect = 1;
     glMatrixMode(GL_MODELVIEW);
+    // Drawn through the demo's screen quad.
+    qMesh quad;
+    quad.makePlane();
+    demo.screenQuad = &quad;
     t.drawFullScreen();
+    demo.screenQuad = nullptr;
     EXPECT_EQ(gl.pixel(2, 2)[0], 255);
     EXPECT_EQ(gl.pixel(60, 60)[0], 255);
     GLint depth = -1;

@@ -41,7 +41,8 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 }
 
 std::string withSharedPictures(const std::string& demoXml) {
-    std::string resources;
+    std::string resources =
+        "<resource type=\"mesh\" name=\"plane\"><parameter name=\"make\" value=\"plane\"/></resource>";
     for (const Picture& p : kShared)
         resources += std::string("<resource type=\"bitmap\" name=\"") + p.name + "\"><parameter name=\"filename\" value=\"" +
                      backslashed(p.entry) + "\"/></resource>";

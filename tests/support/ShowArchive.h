@@ -1,6 +1,6 @@
 #pragma once
 // The smallest archive the show starts on: its demo.xml, the loading screen's
-// pictures and the pictures the demo shares, optionally with music.
+// pictures, the screen quad and the pictures the demo shares, optionally with music.
 //
 //   std::string xml = showXml("<window title=\"T\"/><music enable=\"0\"/>");
 //   writeZip(path, showArchive(xml));
@@ -17,8 +17,9 @@ std::string showXml(const std::string& engineNodes,
                     const std::string& demoAttributes = "name=\"demo\" start=\"0\" end=\"30\"",
                     const std::string& demoContent = "");
 
-// The demo.xml text with the shared pictures' <resource> elements at the start
-// of the first <part> under <engine>; unchanged when there is no such part.
+// The demo.xml text with the <resource> elements of the screen quad "plane" and
+// the shared pictures at the start of the first <part> under <engine>;
+// unchanged when there is no such part.
 std::string withSharedPictures(const std::string& demoXml);
 
 // Archive entries: "data/demo.xml" (demoXml completed by withSharedPictures),
