@@ -2,20 +2,11 @@
 
 #include <epoxy/gl.h>
 
+#include "assets/qMesh.h"
 #include "core/globals.h"
 
 void renderScreenQuad() {
-    const float a = static_cast<float>(camera.aspect);
-    glBegin(GL_QUADS);
-    glTexCoord2f(1, 1);
-    glVertex3f(a, 1, 0);
-    glTexCoord2f(0, 1);
-    glVertex3f(-a, 1, 0);
-    glTexCoord2f(0, 0);
-    glVertex3f(-a, -1, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(a, -1, 0);
-    glEnd();
+    if (demo.screenQuad) demo.screenQuad->render();
 }
 
 void drawCapture(GLuint texture) {

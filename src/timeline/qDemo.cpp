@@ -6,6 +6,7 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "effects/qPostBlur.h"
 #include "show/qShowParts.h"
 #include "timeline/qFade.h"
 
@@ -34,6 +35,7 @@ bool qDemo::init() {
 
     if (!shaderManager.createContext()) return false;
     r2t.name = "postprocess." + name;
+    r2t.createTarget();
 
     qPart::init();
     getFloat(attributes, "start", start, true);
@@ -69,10 +71,12 @@ bool qDemo::init() {
 }
 
 bool qDemo::fetchSharedResources() {
-    // The shared font, blur effect, sky boxes and scenes are fetched here
-    // once their asset types load.
+    // The shared font, sky boxes and scenes are fetched here once their
+    // asset types load.
     screenQuad = getMesh("plane");
     if (!screenQuad) return false;
+    blur = dynamic_cast<qPostBlur*>(getPostProcess("blur"));
+    if (!blur) return false;
     struct Picture {
         const char* name;
         qBitmap** field;

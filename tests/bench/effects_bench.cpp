@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/qMesh.h"
 #include "core/globals.h"
 #include "effects/qPostBlur.h"
 #include "effects/qPostEffects.h"
@@ -40,6 +41,8 @@ struct Stage {
         shaderManager.enable = true;
         ok = gl->ok() && shaderManager.createContext();
         camera.aspect = 4.0 / 3.0;
+        plane.makePlane();
+        demo.screenQuad = &plane;
         mainWindow.width = kWidth;
         mainWindow.height = kHeight;
         const unsigned char grey[4] = {120, 90, 60, 255};
@@ -50,6 +53,7 @@ struct Stage {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     std::unique_ptr<testsupport::GLContext> gl;
+    qMesh plane;
     GLuint picture = 0;
     bool ok = false;
 };

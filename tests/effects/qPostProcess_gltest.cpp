@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/qMesh.h"
 #include "core/globals.h"
 #include "effects/qPostBlur.h"
 #include "effects/qPostEffects.h"
@@ -125,6 +126,11 @@ struct Effects : public ::testing::Test {
         gl = new testsupport::GLContext(kWidth, kHeight);
         shaderManager.enable = true;
         contextMade = gl->ok() && shaderManager.createContext();
+        // The quad every effect draws through.
+        camera.aspect = 4.0 / 3.0;
+        static qMesh plane;
+        plane.makePlane();
+        demo.screenQuad = &plane;
     }
     static void TearDownTestSuite() {
         delete gl;

@@ -1,6 +1,7 @@
 #include "support/ShowArchive.h"
 
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 #include "support/ToneMp3.h"
 
 namespace testsupport {
@@ -42,7 +43,8 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 
 std::string withSharedPictures(const std::string& demoXml) {
     std::string resources =
-        "<resource type=\"mesh\" name=\"plane\"><parameter name=\"make\" value=\"plane\"/></resource>";
+        "<resource type=\"mesh\" name=\"plane\"><parameter name=\"make\" value=\"plane\"/></resource>"
+        "<resource type=\"postprocess\" name=\"blur\"><parameter name=\"type\" value=\"blur\"/></resource>";
     for (const Picture& p : kShared)
         resources += std::string("<resource type=\"bitmap\" name=\"") + p.name + "\"><parameter name=\"filename\" value=\"" +
                      backslashed(p.entry) + "\"/></resource>";
@@ -66,6 +68,7 @@ std::map<std::string, std::string> showArchive(const std::string& demoXml, const
         {kShared[0].entry, encodePng(solidImage(8, 8, {200, 40, 40, 255}))},
         {kShared[1].entry, encodePng(solidImage(8, 8, {40, 200, 40, 255}))},
         {kShared[2].entry, encodePng(solidImage(16, 8, {40, 40, 200}))},
+        {"data/shader/gaussianblur.cg", readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
     };
     if (!music.empty()) entries["music.mp3"] = music;
     return entries;
