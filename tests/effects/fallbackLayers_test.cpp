@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "effects/qPostEffects.h"
 
@@ -17,6 +18,8 @@ struct LayerCase {
     float sum;           // the weight sum
     float firstOpacity;  // 2 x weight / sum of the layer at 0
 };
+
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
 class FallbackLayers : public ::testing::TestWithParam<LayerCase> {};
 
