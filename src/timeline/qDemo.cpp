@@ -8,6 +8,8 @@
 #include "assets/qScene.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "effects/qPostBlur.h"
+#include "show/qShowFrame.h"
 #include "show/qShowParts.h"
 #include "timeline/qFade.h"
 
@@ -36,6 +38,7 @@ bool qDemo::init() {
 
     if (!shaderManager.createContext()) return false;
     r2t.name = "postprocess." + name;
+    r2t.createTarget();
 
     qPart::init();
     getFloat(attributes, "start", start, true);
@@ -70,34 +73,26 @@ bool qDemo::init() {
     return true;
 }
 
-namespace {
-// The first object of a shared scene; the demo cannot start without it.
-qGeomObject* firstObject(qScene* scene, const char* resource) {
-    if (scene->objects.empty()) fatalError("SCENE ERROR:\n%s HOLDS NO OBJECT", resource);
-    return scene->objects.front();
-}
-}  // namespace
-
 bool qDemo::fetchSharedResources() {
-    // The shared blur effect is fetched here, in its place, once its asset
-    // type loads.
     font = getFont("font");
     if (!font) return false;
     screenQuad = getMesh("plane");
     if (!screenQuad) return false;
+    blur = dynamic_cast<qPostBlur*>(getPostProcess("blur"));
+    if (!blur) return false;
     skybox1 = getSkyBox("skybox1");
     if (!skybox1) return false;
     skybox2 = getSkyBox("skybox2");
     if (!skybox2) return false;
     part1Scene = getScene("part1");
     if (!part1Scene) return false;
-    cubeObject = firstObject(part1Scene, "part1");
+    cubeObject = firstSceneObject(*part1Scene, "part1");
     cubeObject->transformEnabled = true;
     cubeMaterial = cubeObject->material;
     cubeObject->material = nullptr;
     part41Scene = getScene("part41");
     if (!part41Scene) return false;
-    part41Object = firstObject(part41Scene, "part41");
+    part41Object = firstSceneObject(*part41Scene, "part41");
     part41Material = part41Object->material;
     part41Object->material = nullptr;
     part42Scene = getScene("part42");

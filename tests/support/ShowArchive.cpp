@@ -1,6 +1,7 @@
 #include "support/ShowArchive.h"
 
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 #include "support/ToneMp3.h"
 
 namespace testsupport {
@@ -69,6 +70,7 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 
 std::string withSharedPictures(const std::string& demoXml) {
     std::string resources = sharedAssets();
+    resources += "<resource type=\"postprocess\" name=\"blur\">" + parameter("type", "blur") + "</resource>";
     for (const Picture& p : kSharedScenes)
         resources += std::string("<resource type=\"scene\" name=\"") + p.name + "\">" +
                      parameter("filename", backslashed(p.entry)) + "</resource>";
@@ -97,6 +99,7 @@ std::map<std::string, std::string> showArchive(const std::string& demoXml, const
         {kShared[2].entry, encodePng(solidImage(16, 8, {40, 40, 200}))},
         {kFontEntry, encodePng(solidImage(16, 16, {255, 255, 255, 255}))},
         {kSkyFaceEntry, encodePng(solidImage(4, 4, {10, 10, 40}))},
+        {"data/shader/gaussianblur.cg", readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
     };
     for (const Picture& p : kSharedScenes) entries[p.entry] = kSceneText;
     if (!music.empty()) entries["music.mp3"] = music;
