@@ -1,5 +1,7 @@
 #include "show/qShowFrame.h"
 
+#include <cstdio>
+
 #include "assets/qBitmap.h"
 #include "assets/qGeomObject.h"
 #include "assets/qLightObject.h"
@@ -132,4 +134,10 @@ AdditiveBlend::~AdditiveBlend() { glDisable(GL_BLEND); }
 void drawAdded(qPostProcess& effect) {
     AdditiveBlend blend;
     effect.draw();
+}
+
+bool refuseInit(const std::string& partName, const std::string& why) {
+    std::fprintf(stderr, "Morvane: %s: %s\n", partName.c_str(), why.c_str());
+    std::fflush(stderr);
+    return false;
 }

@@ -139,3 +139,10 @@ public:
 
 // The effect's image added onto what the frame holds.
 void drawAdded(qPostProcess& effect);
+
+// Init failures
+
+// A part whose content does not fit it: "Morvane: <part>: <why>" on standard
+// error, then false for its init to return (the demo then asks "LOAD PART
+// ERROR" and never runs the part).
+bool refuseInit(const std::string& partName, const std::string& why);

@@ -186,8 +186,8 @@ TEST_F(SampleArchive, PicturesDecodeWithPowerOfTwoSides) {
             EXPECT_EQ(channels, 4);
         }
     }
-    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces, 5 scene maps.
-    EXPECT_EQ(pictures, 3 + 1 + 14 + 12 + 5);
+    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces, 7 scene maps.
+    EXPECT_EQ(pictures, 3 + 1 + 14 + 12 + 7);
 }
 
 TEST_F(SampleArchive, FilterIsNearWhiteAndGlowIsASpotOnBlack) {

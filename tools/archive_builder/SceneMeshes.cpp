@@ -16,15 +16,6 @@ Vec3f normalize(Vec3f a) {
     return l > 0 ? a * (1.0f / l) : Vec3f{0, 0, 0};
 }
 
-// Triangle (a, b, c), turned so that it faces where its vertices' normals point.
-void addTriangle(SceneMesh& m, uint16_t a, uint16_t b, uint16_t c) {
-    const Vec3f& pa = m.vertices[a].position;
-    Vec3f face = cross(m.vertices[b].position - pa, m.vertices[c].position - pa);
-    Vec3f n = m.vertices[a].normal + m.vertices[b].normal + m.vertices[c].normal;
-    if (dot(face, n) < 0) std::swap(b, c);
-    m.indices.insert(m.indices.end(), {a, b, c});
-}
-
 // Rotation about the x axis through `pivot` by `angle` radians.
 Vec3f rotateX(Vec3f p, Vec3f pivot, float angle) {
     Vec3f r = p - pivot;
@@ -38,6 +29,14 @@ Vec3f ellipsoid(Vec3f centre, Vec3f radii, float longitude, float latitude) {
 }
 
 }  // namespace
+
+void addTriangle(SceneMesh& m, uint16_t a, uint16_t b, uint16_t c) {
+    const Vec3f& pa = m.vertices[a].position;
+    Vec3f face = cross(m.vertices[b].position - pa, m.vertices[c].position - pa);
+    Vec3f n = m.vertices[a].normal + m.vertices[b].normal + m.vertices[c].normal;
+    if (dot(face, n) < 0) std::swap(b, c);
+    m.indices.insert(m.indices.end(), {a, b, c});
+}
 
 SceneMesh gridMesh(int columns, int rows, const std::function<Vec3f(float, float)>& surface, float sRepeat,
                    float tRepeat) {
@@ -115,6 +114,47 @@ SceneMesh torusKnotMesh(int p, int q, float radius, float tube, int segments, in
         return c + (normal * std::cos(b) + binormal * std::sin(b)) * tube;
     };
     return gridMesh(segments, sides, surface, 12, 1);
+}
+
+SceneMesh jackMesh(float armLength, float halfWidth, int around, int along) {
+    const float L = armLength, w = halfWidth;
+    const float capEnd = 0.85f;
+    const float endWidth = 0.6f * w;
+    // Rounded square: the superellipse |x|^4 + |y|^4 = 1.
+    auto section = [](float u) {
+        const float a = u * 2 * kPi;
+        const float c = std::cos(a), s = std::sin(a);
+        return std::pair<float, float>{std::copysign(std::sqrt(std::fabs(c)), c),
+                                       std::copysign(std::sqrt(std::fabs(s)), s)};
+    };
+    // Distance along the arm and width there: from behind the centre out to
+    // the end, then round the cap to its tip.
+    auto profile = [=](float v) {
+        if (v <= capEnd) {
+            const float s = -w + (L + w) * v / capEnd;
+            const float taper = s < 0.35f * L ? 1.0f : 1.0f - 0.4f * (s - 0.35f * L) / (0.65f * L);
+            return std::pair<float, float>{s, w * taper};
+        }
+        const float phi = (v - capEnd) / (1 - capEnd) * (kPi / 2);
+        return std::pair<float, float>{L + endWidth * 0.8f * std::sin(phi), endWidth * std::cos(phi)};
+    };
+    SceneMesh m;
+    const Vec3f axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int k = 0; k < 3; ++k)
+        for (float sign : {1.0f, -1.0f}) {
+            const Vec3f d = axes[k] * sign;
+            // e1 x e2 = d, so that the grid's normals point outwards.
+            const Vec3f e1 = axes[(k + 1) % 3];
+            const Vec3f e2 = cross(d, e1);
+            appendMesh(m, gridMesh(around, along,
+                                   [&](float u, float v) {
+                                       auto [x, y] = section(u);
+                                       auto [s, r] = profile(v);
+                                       return d * s + (e1 * x + e2 * y) * r;
+                                   },
+                                   4, 3));
+        }
+    return m;
 }
 
 SceneMesh headSkull() {

@@ -20,6 +20,9 @@ struct SceneMesh {
     std::vector<uint16_t> indices;  // three per triangle
 };
 
+// Triangle (a, b, c), turned so that it faces where its vertices' normals point.
+void addTriangle(SceneMesh& m, uint16_t a, uint16_t b, uint16_t c);
+
 // A grid of (columns + 1) x (rows + 1) vertices over u, v in [0, 1], placed by
 // `surface`; normals from the surface's partial derivatives, triangles wound
 // counter-clockwise seen from the side the normals point to. Texture
@@ -33,6 +36,11 @@ void appendMesh(SceneMesh& a, const SceneMesh& b);
 SceneMesh cubeMesh(float halfSize);
 // A (p, q) torus knot: the curve of knot radius `radius` wrapped by a tube.
 SceneMesh torusKnotMesh(int p, int q, float radius, float tube, int segments, int sides);
+
+// Six rounded square arms along +-x, +-y and +-z, `armLength` from the
+// centre, `halfWidth` across where they meet, tapering to capped ends; each
+// arm a grid of `around` x `along` quads.
+SceneMesh jackMesh(float armLength, float halfWidth, int around, int along);
 
 // The head of scene "part42", Z up, facing -y. The two moving pieces come
 // as pairs of the same vertices in two poses.

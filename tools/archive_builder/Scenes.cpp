@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Image.h"
+#include "Lettering.h"
 #include "MeshWriter.h"
 #include "SceneMeshes.h"
 
@@ -84,6 +85,27 @@ Image skin() {
     });
 }
 
+// Part five's twisted object: bright bands along its arms over dark steel,
+// with fine rings across them, so that the wringing shows.
+Image bands() {
+    return paint(256, [](float u, float v) {
+        float along = 0.5f + 0.5f * std::cos(u * 2 * kPi * 2);
+        float line = smoothstep(0.82f, 0.97f, along);
+        float ring = smoothstep(0.9f, 1.0f, 0.5f + 0.5f * std::cos(v * 2 * kPi * 6));
+        Rgb steel = Rgb{0.16f, 0.2f, 0.3f} * (0.8f + 0.4f * fbm2(u * 24, v * 6, 4, 61));
+        Rgb glow{0.55f, 0.9f, 1.0f};
+        return mix(mix(steel, glow, line), Rgb{0.9f, 0.6f, 1.0f}, ring * 0.6f);
+    });
+}
+
+// The text scenes' surface: brushed metal, lighter towards the top.
+Image lettering() {
+    return paint(256, [](float u, float v) {
+        float grain = fbm2(u * 3, v * 60, 4, 71);
+        return Rgb{1, 1, 1} * (0.7f + 0.2f * grain + 0.1f * (1 - v));
+    });
+}
+
 // The mesh file of a texcoord-normal-position mesh, both blocks packed.
 bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const SceneMesh& mesh, std::string& error) {
     std::vector<MeshTriangle> triangles;
@@ -103,7 +125,7 @@ bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const 
 
 }  // namespace
 
-bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error) {
+bool addSceneContent(std::vector<ArchiveEntry>& entries, const std::string& letteringFont, std::string& error) {
     const std::string meshes = "data/scenes/meshes/";
     const std::pair<const char*, SceneMesh> made[] = {
         {"cube.mesh", cubeMesh(0.275f)},
@@ -114,9 +136,14 @@ bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error) {
         {"jaw_open.mesh", headJaw(true)},
         {"eyes_open.mesh", headEyes(false)},
         {"eyes_closed.mesh", headEyes(true)},
+        {"jack.mesh", jackMesh(130, 22, 24, 40)},
     };
     for (const auto& m : made)
         if (!addMesh(entries, meshes + m.first, m.second, error)) return false;
+    for (const char* word : {"code", "music", "2d", "3d"}) {
+        SceneMesh text = letteringMesh(letteringFont, word, LetteringStyle{}, error);
+        if (text.vertices.empty() || !addMesh(entries, meshes + "text_" + word + ".mesh", text, error)) return false;
+    }
 
     const std::string maps = "data/scenes/maps/";
     entries.push_back({maps + "panel.jpg", panel().encodeJpeg(92), false});
@@ -124,5 +151,7 @@ bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error) {
     entries.push_back({maps + "knot.jpg", knotStripes().encodeJpeg(90), false});
     entries.push_back({maps + "chrome.jpg", chrome().encodeJpeg(90), false});
     entries.push_back({maps + "skin.jpg", skin().encodeJpeg(90), false});
+    entries.push_back({maps + "bands.jpg", bands().encodeJpeg(90), false});
+    entries.push_back({maps + "lettering.jpg", lettering().encodeJpeg(90), false});
     return true;
 }

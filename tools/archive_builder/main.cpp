@@ -1,4 +1,5 @@
-// Builds the show's archive: archive_builder <content folder> <output data.dat> [font.ttf]
+// Builds the show's archive:
+//   archive_builder <content folder> <output data.dat> [font.ttf [lettering.ttf]]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,13 +24,14 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: archive_builder <content folder> <output archive> [font.ttf]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: archive_builder <content folder> <output archive> [font.ttf [lettering.ttf]]\n");
         return 2;
     }
     const std::string contentRoot = argv[1];
     const std::string output = argv[2];
     const std::string fontPath = argc > 3 ? argv[3] : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string letteringPath = argc > 4 ? argv[4] : "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
     std::vector<ArchiveEntry> entries;
     std::string error;
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
     entries.push_back({"music.mp3", std::move(mp3), false});
     addPictures(entries);
     addSkyBoxes(entries);
-    if (!addSceneContent(entries, error)) return fail(error);
+    if (!addSceneContent(entries, letteringPath, error)) return fail(error);
     std::string sheet = makeFontSheet(fontPath, 16, error);
     if (sheet.empty()) return fail(error);
     entries.push_back({"data/font.png", std::move(sheet), false});
