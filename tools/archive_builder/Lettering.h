@@ -6,8 +6,8 @@
 #include "SceneMeshes.h"
 
 struct LetteringStyle {
-    float capHeight = 100;  // height of the font's capitals
-    float depth = 30;       // thickness along y
+    float capHeight = 60;   // height of the font's capitals
+    float depth = 18;       // thickness along y
     int curveSteps = 6;     // segments per quadratic curve of an outline
 };
 

@@ -157,14 +157,71 @@ SceneMesh jackMesh(float armLength, float halfWidth, int around, int along) {
     return m;
 }
 
+namespace {
+
+// Longitude of the face's front: the head looks along -y.
+const float kFront = 1.5f * kPi;
+
+// A smooth bump of height `h` at (lon0, lat0), `wLon` and `wLat` wide.
+float bump(float lon, float lat, float lon0, float lat0, float wLon, float wLat, float h) {
+    const float dl = (std::fmod(lon - lon0 + 3 * kPi, 2 * kPi) - kPi) / wLon, dt = (lat - lat0) / wLat;
+    return h * std::exp(-(dl * dl + dt * dt));
+}
+
+// The rim of an ellipse at height z closed by a disc facing up or down.
+SceneMesh ellipseCap(Vec3f centre, float rx, float ry, bool up) {
+    return gridMesh(32, 4, [=](float u, float v) {
+        const float a = u * 2 * kPi, r = up ? 1 - v : v;
+        return centre + Vec3f{rx * r * std::cos(a), ry * r * std::sin(a), 0};
+    });
+}
+
+// Scales a piece about `centre` along z, turning its normals with it.
+void squashZ(SceneMesh& m, Vec3f centre, float factor) {
+    for (MeshVertex& v : m.vertices) {
+        v.position.z = centre.z + (v.position.z - centre.z) * factor;
+        v.normal = normalize({v.normal.x, v.normal.y, v.normal.z / factor});
+    }
+}
+
+// A brow above the eye on `side` (+1 the head's left, at +x): raised and
+// arched when `raised`, low and frowning otherwise.
+SceneMesh headBrow(float side, bool raised) {
+    const Vec3f centre{side * 2.35f, raised ? -6.05f : -5.9f, raised ? 7.3f : 6.25f};
+    const float tilt = side * (raised ? -0.08f : 0.28f);  // the inner end lower when frowning
+    const float c = std::cos(tilt), s = std::sin(tilt);
+    SceneMesh m = gridMesh(20, 10, [&](float u, float v) {
+        Vec3f p = ellipsoid({0, 0, 0}, {1.8f, 0.55f, 0.42f}, u * 2 * kPi, -kPi / 2 + v * kPi);
+        return centre + Vec3f{p.x * c - p.z * s, p.y, p.x * s + p.z * c};
+    });
+    return m;
+}
+
+}  // namespace
+
 SceneMesh headSkull() {
-    // The upper head, down to the mouth line at z = 0.
-    return gridMesh(48, 24,
-                    [](float u, float v) {
-                        float lat = -0.45f + v * (kPi / 2 + 0.45f);
-                        return ellipsoid({0, 0, 3}, {6, 6.5f, 7.5f}, u * 2 * kPi, lat);
-                    },
-                    2, 1);
+    // The upper head down to the mouth line, with a nose, a brow ridge, eye
+    // sockets and cheekbones; the roof of the mouth closes it from below.
+    const float bottom = -0.45f;
+    SceneMesh m = gridMesh(96, 48,
+                           [=](float u, float v) {
+                               const float lat = bottom + v * (kPi / 2 - bottom), lon = u * 2 * kPi;
+                               float d = bump(lon, lat, kFront, -0.05f, 0.11f, 0.22f, 1.3f) +
+                                         bump(lon, lat, kFront, -0.12f, 0.09f, 0.09f, 0.7f);
+                               for (float side : {-1.0f, 1.0f}) {
+                                   d += bump(lon, lat, kFront + side * 0.42f, 0.36f, 0.3f, 0.09f, 0.45f);
+                                   d += bump(lon, lat, kFront + side * 0.38f, 0.19f, 0.16f, 0.1f, -0.7f);
+                                   d += bump(lon, lat, kFront + side * 0.78f, 0.02f, 0.25f, 0.15f, 0.35f);
+                                   d += bump(lon, lat, kFront + side * 1.5f, 0.35f, 0.4f, 0.25f, -0.45f);
+                               }
+                               const Vec3f dir{std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon),
+                                               std::sin(lat)};
+                               return ellipsoid({0, 0, 3}, {6, 6.5f, 7.5f}, lon, lat) + dir * d;
+                           },
+                           2, 1);
+    const float rim = std::cos(bottom) * 0.97f;
+    appendMesh(m, ellipseCap({0, 0, 3 + 7.5f * std::sin(bottom) + 0.15f}, 6 * rim, 6.5f * rim, false));
+    return m;
 }
 
 SceneMesh headNeck() {
@@ -176,37 +233,40 @@ SceneMesh headNeck() {
                     2, 1);
 }
 
-SceneMesh headJaw(bool open) {
-    SceneMesh m = gridMesh(40, 14, [](float u, float v) {
-        float lat = -kPi / 2 + v * (kPi / 2);
-        return ellipsoid({0, -0.5f, 0.5f}, {5.2f, 6, 4.5f}, u * 2 * kPi, lat);
+SceneMesh headJawAndBrows(bool open) {
+    // The jaw with its chin and the floor of the mouth, turned down about its
+    // hinge when open; the brows go up with it.
+    SceneMesh jaw = gridMesh(48, 16, [](float u, float v) {
+        const float lat = -kPi / 2 + v * (kPi / 2), lon = u * 2 * kPi;
+        const float d = bump(lon, lat, kFront, -0.75f, 0.35f, 0.3f, 0.7f);
+        const Vec3f dir{std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+        return ellipsoid({0, -0.5f, 0.5f}, {5.2f, 6, 4.5f}, lon, lat) + dir * d;
     });
+    // The floor of the mouth, its normals turned back and away from the
+    // lights in front, so that the open mouth shows dark.
+    SceneMesh floor = ellipseCap({0, -0.5f, 0.5f}, 5.0f, 5.8f, true);
+    for (MeshVertex& v : floor.vertices) v.normal = normalize({0, 1, 0.4f});
+    appendMesh(jaw, floor);
     if (open) {
         const Vec3f hinge{0, 3, 0.5f};
         const float angle = 0.45f;
-        for (MeshVertex& v : m.vertices) {
+        for (MeshVertex& v : jaw.vertices) {
             v.position = rotateX(v.position, hinge, angle);
             v.normal = rotateX(v.normal, {0, 0, 0}, angle);
         }
     }
-    return m;
+    for (float side : {-1.0f, 1.0f}) appendMesh(jaw, headBrow(side, open));
+    return jaw;
 }
 
-SceneMesh headEyes(bool closed) {
+SceneMesh headEyes(bool wide) {
     SceneMesh m;
     for (float side : {-1.0f, 1.0f}) {
-        const Vec3f centre{side * 2.4f, -5.7f, 4.5f};
+        const Vec3f centre{side * 2.25f, -5.45f, 4.55f};
         SceneMesh eye = gridMesh(24, 12, [&](float u, float v) {
-            return ellipsoid(centre, {1.3f, 1.3f, 1.3f}, u * 2 * kPi, -kPi / 2 + v * kPi);
+            return ellipsoid(centre, {1.25f, 1.25f, 1.25f}, u * 2 * kPi, -kPi / 2 + v * kPi);
         });
-        if (closed) {
-            // A blink: the eye flattened to a slit, normals turned with it.
-            const float squash = 0.12f;
-            for (MeshVertex& vx : eye.vertices) {
-                vx.position.z = centre.z + (vx.position.z - centre.z) * squash;
-                vx.normal = normalize({vx.normal.x, vx.normal.y, vx.normal.z / squash});
-            }
-        }
+        squashZ(eye, centre, wide ? 1.1f : 0.45f);
         appendMesh(m, eye);
     }
     return m;

@@ -42,9 +42,11 @@ SceneMesh torusKnotMesh(int p, int q, float radius, float tube, int segments, in
 // arm a grid of `around` x `along` quads.
 SceneMesh jackMesh(float armLength, float halfWidth, int around, int along);
 
-// The head of scene "part42", Z up, facing -y. The two moving pieces come
-// as pairs of the same vertices in two poses.
+// The head of scene "part42", Z up, facing -y. Fixed pieces: the skull
+// (nose, brow ridge, the roof of the mouth) and the neck. Moving pieces, each
+// the same vertices in two poses: the jaw with the brows (closed and low, or
+// open and raised) and the eyes (narrowed or wide).
 SceneMesh headSkull();
 SceneMesh headNeck();
-SceneMesh headJaw(bool open);
-SceneMesh headEyes(bool closed);
+SceneMesh headJawAndBrows(bool open);
+SceneMesh headEyes(bool wide);

@@ -132,10 +132,10 @@ bool addSceneContent(std::vector<ArchiveEntry>& entries, const std::string& lett
         {"knot.mesh", torusKnotMesh(2, 3, 14, 2.6f, 256, 16)},
         {"skull.mesh", headSkull()},
         {"neck.mesh", headNeck()},
-        {"jaw_closed.mesh", headJaw(false)},
-        {"jaw_open.mesh", headJaw(true)},
-        {"eyes_open.mesh", headEyes(false)},
-        {"eyes_closed.mesh", headEyes(true)},
+        {"jaw_closed.mesh", headJawAndBrows(false)},
+        {"jaw_open.mesh", headJawAndBrows(true)},
+        {"eyes_narrow.mesh", headEyes(false)},
+        {"eyes_wide.mesh", headEyes(true)},
         {"jack.mesh", jackMesh(130, 22, 24, 40)},
     };
     for (const auto& m : made)
