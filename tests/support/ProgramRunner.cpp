@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -272,6 +273,38 @@ std::string ProgramRunner::windowTitle(const std::string& windowId) {
     std::string out;
     if (windowId.empty() || capture({"xdotool", "getwindowname", windowId}, out, 5) != 0) return "";
     return firstLine(out);
+}
+
+bool ProgramRunner::windowPixels(const std::string& windowId, WindowPixels& out) {
+    out = WindowPixels{};
+    std::string ppm;
+    if (windowId.empty() ||
+        capture({"sh", "-c", "xwd -silent -id \"$0\" | convert xwd:- -depth 8 ppm:-", windowId}, ppm, 20) != 0)
+        return false;
+    // "P6", width, height and 255, each after white space or a "#" comment
+    // line (ImageMagick writes the window's name into one), then one
+    // white-space byte and the pixels.
+    size_t at = 2;
+    long fields[3] = {0, 0, 0};
+    if (ppm.compare(0, 2, "P6") != 0) return false;
+    for (long& field : fields) {
+        while (at < ppm.size() && (std::isspace(static_cast<unsigned char>(ppm[at])) || ppm[at] == '#'))
+            at = ppm[at] == '#' ? ppm.find('\n', at) : at + 1;
+        size_t digits = at;
+        while (digits < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[digits]))) ++digits;
+        if (at >= ppm.size() || digits == at || digits - at > 6) return false;
+        field = std::stol(ppm.substr(at, digits - at));
+        at = digits;
+    }
+    const int width = static_cast<int>(fields[0]), height = static_cast<int>(fields[1]);
+    if (fields[2] != 255 || width <= 0 || height <= 0) return false;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    const size_t begin = at + 1;
+    if (ppm.size() < begin + bytes) return false;
+    out.width = width;
+    out.height = height;
+    out.rgb = ppm.substr(begin, bytes);
+    return true;
 }
 
 std::string ProgramRunner::activeWindowTitle() {

@@ -44,6 +44,12 @@ struct ProgramResult {
 // build/tramodine of this build tree.
 std::string programPath();
 
+struct WindowPixels {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+};
+
 class ProgramRunner {
 public:
     explicit ProgramRunner(const std::string& binary = programPath());
@@ -81,6 +87,9 @@ public:
     std::string waitForProgramWindow(double timeoutSeconds);
     // Title of a window; "" when it cannot be read.
     static std::string windowTitle(const std::string& windowId);
+    // What the window shows, as RGB bytes, top row first (through xwd and
+    // ImageMagick's convert); false when it cannot be read.
+    static bool windowPixels(const std::string& windowId, WindowPixels& out);
     // Title of the active window (or of the focused one without a window manager).
     static std::string activeWindowTitle();
     // Gives the window the input focus and sends one key to it; key names as

@@ -1,0 +1,153 @@
+// The whole sample show, played by the real program at the sample archive's
+// settings from its first second to its last: it ends by itself with code 0,
+// OpenGL reports no error on the way (Mesa names every one on standard error
+// under MESA_DEBUG), and the parts' windows show frames that change.
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/PrivateDisplay.h"
+#include "support/ProgramRunner.h"
+#include "support/TestSupport.h"
+
+using testsupport::ProgramResult;
+using testsupport::ProgramRunner;
+using testsupport::WindowPixels;
+
+namespace {
+
+const std::string kSampleArchive = std::string(MORVANE_BINARY_DIR) + "/sample/data.dat";
+
+// The parts whose units draw them; the others draw nothing of their own yet.
+const char* const kDrawnParts[] = {"part4", "part4_5", "part5"};
+
+struct PartWindow {
+    std::string name;
+    float start = 0, end = 0;
+};
+
+// The show parts' windows: the <part> children of the demo's <part>.
+std::vector<PartWindow> partWindows(const std::string& demoXml) {
+    std::vector<PartWindow> out;
+    TiXmlDocument doc;
+    doc.Parse(demoXml.c_str());
+    const TiXmlElement* engine = doc.FirstChildElement("engine");
+    const TiXmlElement* demo = engine ? engine->FirstChildElement("part") : nullptr;
+    for (const TiXmlElement* e = demo ? demo->FirstChildElement("part") : nullptr; e;
+         e = e->NextSiblingElement("part")) {
+        PartWindow w;
+        double start = 0, end = 0;
+        if (!e->Attribute("name") || e->QueryDoubleAttribute("start", &start) != TIXML_SUCCESS ||
+            e->QueryDoubleAttribute("end", &end) != TIXML_SUCCESS)
+            continue;
+        w.name = e->Attribute("name");
+        w.start = static_cast<float>(start);
+        w.end = static_cast<float>(end);
+        out.push_back(w);
+    }
+    return out;
+}
+
+// The show's clock from the debug title "mm:ss seconds"; -1 when the title holds none.
+float titleTime(const std::string& title) {
+    int m = 0, s = 0;
+    float t = -1;
+    if (std::sscanf(title.c_str(), "%d:%d %f", &m, &s, &t) != 3) return -1;
+    return t;
+}
+
+double meanLevel(const WindowPixels& shot) {
+    double sum = 0;
+    for (char c : shot.rgb) sum += static_cast<unsigned char>(c);
+    return shot.rgb.empty() ? 0 : sum / static_cast<double>(shot.rgb.size());
+}
+
+// Share of pixels whose colour differs clearly between two shots of one size.
+double changedShare(const WindowPixels& a, const WindowPixels& b) {
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+        int sum = 0;
+        for (size_t k = 0; k < 3; ++k)
+            sum += std::abs(static_cast<unsigned char>(a.rgb[i + k]) - static_cast<unsigned char>(b.rgb[i + k]));
+        if (sum > 24) ++changed;
+    }
+    return static_cast<double>(changed) / static_cast<double>(a.rgb.size() / 3);
+}
+
+struct Shot {
+    std::string part;
+    float at;  // planned show time
+    float taken = -1;
+    WindowPixels pixels;
+};
+
+}  // namespace
+
+TEST(WholeSampleShow, PlaysToItsEndWithItsPartsDrawing) {
+    std::string path;
+    for (const char* tool : {"xdotool", "Xvfb", "xwd", "convert"})
+        if (ProgramRunner::capture({"sh", "-c", std::string("command -v ") + tool}, path) != 0)
+            GTEST_SKIP() << "needs " << tool;
+    testsupport::PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    testsupport::ScopedEnv env("DISPLAY", display.name);
+
+    const std::string demoXml = testsupport::readZip(kSampleArchive)["data/demo.xml"];
+    const std::vector<PartWindow> windows = partWindows(demoXml);
+    ASSERT_EQ(windows.size(), 7u);
+    // Two shots in each part's window, away from the fades at its ends.
+    std::vector<Shot> shots;
+    for (const PartWindow& w : windows)
+        for (float at : {0.3f, 0.7f}) {
+            Shot s;
+            s.part = w.name;
+            s.at = w.start + at * (w.end - w.start);
+            shots.push_back(s);
+        }
+
+    ProgramRunner p;
+    p.writeWorkFile("data.dat", testsupport::readFile(kSampleArchive));
+    p.setEnv("MESA_DEBUG", "1");
+    ASSERT_TRUE(p.start());
+    const std::string window = p.waitForProgramWindow(60);
+    ASSERT_FALSE(window.empty()) << p.wait(0).err;
+
+    float last = -1;
+    for (Shot& shot : shots) {
+        while (p.running()) {
+            last = titleTime(ProgramRunner::windowTitle(window));
+            if (last >= shot.at) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        if (!p.running()) break;
+        shot.taken = last;
+        EXPECT_TRUE(ProgramRunner::windowPixels(window, shot.pixels)) << shot.part << " at " << shot.at;
+    }
+    const ProgramResult r = p.wait(120);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("Mesa: User error"), std::string::npos) << "OpenGL errors:\n" << r.err;
+    EXPECT_EQ(r.err.find("Morvane:"), std::string::npos) << r.err;
+
+    for (const Shot& s : shots) EXPECT_GE(s.taken, s.at) << "the show did not reach " << s.part << " at " << s.at;
+
+    std::map<std::string, std::vector<const Shot*>> byPart;
+    for (const Shot& s : shots) byPart[s.part].push_back(&s);
+    for (const char* part : kDrawnParts) {
+        SCOPED_TRACE(part);
+        const auto& two = byPart[part];
+        ASSERT_EQ(two.size(), 2u);
+        ASSERT_FALSE(two[0]->pixels.rgb.empty() || two[1]->pixels.rgb.empty()) << "no shot taken";
+        for (const Shot* s : two) EXPECT_GT(meanLevel(s->pixels), 8) << "a dark frame at " << s->taken;
+        EXPECT_GT(changedShare(two[0]->pixels, two[1]->pixels), 0.05)
+            << "the frames at " << two[0]->taken << " and " << two[1]->taken << " s look alike";
+    }
+}
