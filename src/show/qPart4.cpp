@@ -63,11 +63,13 @@ qPart4::qPart4() : qPart("part4") {}
 
 qPart4::~qPart4() = default;
 
-std::string qPart4::headProblem(const qScene& scene) {
-    if (scene.materials.size() < 2 || scene.objects.size() < 6)
+std::string qPart4::headProblem(const qScene& scene, bool materialsLoad) {
+    const size_t materials = materialsLoad ? 2 : 0;
+    if (scene.materials.size() < materials || scene.objects.size() < 6)
         return "the scene part42 holds " + std::to_string(scene.materials.size()) + " materials and " +
-               std::to_string(scene.objects.size()) + " objects; the head needs 2 and 6";
-    for (size_t i = 0; i < 2; ++i)
+               std::to_string(scene.objects.size()) + " objects; the head needs " + std::to_string(materials) +
+               " and 6";
+    for (size_t i = 0; i < materials; ++i)
         if (!scene.materials[i]) return "material " + std::to_string(i) + " of part42 did not load";
     for (size_t i = 0; i < 6; ++i)
         if (!scene.objects[i]) return "object " + std::to_string(i) + " of part42 did not load";
@@ -92,14 +94,17 @@ bool qPart4::init() {
 
     qScene* head = demo.part42Scene;
     if (!head) return false;
-    const std::string problem = headProblem(*head);
+    const std::string problem = headProblem(*head, shaderManager.enable);
     if (!problem.empty()) return refuseInit(name, problem);
-    // From now on the part binds the head's materials itself.
+    // From now on the part binds the head's materials itself. With the shader
+    // node off there are none, and the head draws in the fixed-function state.
     for (qGeomObject* object : head->objects)
         if (object) object->material = nullptr;
     const auto& o = head->objects;
-    startHead = {head->materials[0], head->materials[1], o[kFixed0], o[kFixed1], o[kSourceB], o[kSourceA]};
-    endHead = {head->materials[0], head->materials[1], o[kFixed0], o[kFixed1], o[kTargetB], o[kTargetA]};
+    qMaterial* m0 = head->materials.size() > 0 ? head->materials[0] : nullptr;
+    qMaterial* m1 = head->materials.size() > 1 ? head->materials[1] : nullptr;
+    startHead = {m0, m1, o[kFixed0], o[kFixed1], o[kSourceB], o[kSourceA]};
+    endHead = {m0, m1, o[kFixed0], o[kFixed1], o[kTargetB], o[kTargetA]};
     sourceA = tnvMesh(o[kSourceA]);
     targetA = tnvMesh(o[kTargetA]);
     sourceB = tnvMesh(o[kSourceB]);

@@ -65,10 +65,11 @@ public:
     bool init() override;
     float update(float localTime) override;
 
-    // Why "part42" cannot be the head; empty when it can. Needs two materials,
-    // six objects, and TNV meshes for the morph pairs 5 -> 1 and 0 -> 4 whose
-    // targets hold at least as many vertices as their sources.
-    static std::string headProblem(const qScene& scene);
+    // Why "part42" cannot be the head; empty when it can. Needs six objects,
+    // TNV meshes for the morph pairs 5 -> 1 and 0 -> 4 whose targets hold at
+    // least as many vertices as their sources, and, when materials load (the
+    // shader node is on), two materials.
+    static std::string headProblem(const qScene& scene, bool materialsLoad);
 
     qParticlesNimbralStatic4 attractorCloud;
     qParticlesNimbralStatic3 glowCloud;

@@ -135,12 +135,16 @@ TEST(Part4, Part42MustHoldTheHead) {
         int materials;
         std::vector<int> vertices;  // per object: 0 an NV mesh, -1 no object
         std::string problem;        // empty: the head fits
+        bool materialsLoad = true;  // the shader node is on
     } cases[] = {
         {"the sample's layout", 2, {40, 30, 100, 50, 40, 30}, ""},
         {"more than needed", 3, {40, 30, 100, 50, 60, 30, 7}, ""},
         {"targets with more vertices", 2, {40, 31, 100, 50, 41, 30}, ""},
         {"one material", 1, {40, 30, 100, 50, 40, 30},
          "the scene part42 holds 1 materials and 6 objects; the head needs 2 and 6"},
+        {"no materials with the shader node off", 0, {40, 30, 100, 50, 40, 30}, "", false},
+        {"five objects with the shader node off", 0, {40, 30, 100, 50, 40},
+         "the scene part42 holds 0 materials and 5 objects; the head needs 0 and 6", false},
         {"five objects", 2, {40, 30, 100, 50, 40},
          "the scene part42 holds 2 materials and 5 objects; the head needs 2 and 6"},
         {"a missing object", 2, {40, 30, -1, 50, 40, 30}, "object 2 of part42 did not load"},
@@ -155,7 +159,7 @@ TEST(Part4, Part42MustHoldTheHead) {
     };
     for (const Case& c : cases) {
         HeadScene head(c.materials, c.vertices);
-        EXPECT_EQ(qPart4::headProblem(head.scene), c.problem) << c.what;
+        EXPECT_EQ(qPart4::headProblem(head.scene, c.materialsLoad), c.problem) << c.what;
     }
 }
 
