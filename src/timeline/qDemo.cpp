@@ -71,12 +71,18 @@ bool qDemo::init() {
 }
 
 bool qDemo::fetchSharedResources() {
-    // The shared font, sky boxes and scenes are fetched here once their
-    // asset types load.
+    // The shared scenes are fetched here, in their places, once their asset
+    // type loads.
+    font = getFont("font");
+    if (!font) return false;
     screenQuad = getMesh("plane");
     if (!screenQuad) return false;
     blur = dynamic_cast<qPostBlur*>(getPostProcess("blur"));
     if (!blur) return false;
+    skybox1 = getSkyBox("skybox1");
+    if (!skybox1) return false;
+    skybox2 = getSkyBox("skybox2");
+    if (!skybox2) return false;
     struct Picture {
         const char* name;
         qBitmap** field;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,41 @@ TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
         ProgramResult r = p.wait(30);
         EXPECT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
+    }
+}
+
+// The demo's font and sky boxes are required: one that fails to load is
+// dropped, and the demo's lookup of it ends the program.
+TEST_F(TimelineE2E, TheDemoNeedsItsFontAndSkyBoxes) {
+    struct Case {
+        const char* what;
+        std::function<void(std::map<std::string, std::string>&)> spoil;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"a font sheet that makes no texture", [](auto& e) { e["data/font.png"] = ""; }, "font"},
+        {"a sky box face that makes no texture", [](auto& e) { e["data/sky.png"] = ""; }, "skybox1"},
+        {"no second sky box",
+         [](auto& e) {
+             std::string& xml = e["data/demo.xml"];
+             const std::string name = "name=\"skybox2\"";
+             xml.replace(xml.find(name), name.size(), "name=\"skybox3\"");
+         },
+         "skybox2"},
+    };
+    for (const Case& c : cases) {
+        OwnDisplay display;
+        ASSERT_FALSE(display.server.name.empty());
+        ProgramRunner p;
+        auto entries = testsupport::showArchive(testsupport::showXml("<window/><music enable=\"0\"/>"));
+        c.spoil(entries);
+        p.writeArchive(entries);
+        ProgramResult r = p.run(60);
+        EXPECT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.errLines(), (std::vector<std::string>{"Morvane: RESOURCE ERROR:",
+                                                           std::string(c.missing) + " NOT FOUND in part"}))
+            << c.what;
     }
 }
 

@@ -34,6 +34,28 @@ size_t firstPart(const std::string& xml) {
     return at;
 }
 
+const char* const kFontEntry = "data/font.png";
+const char* const kSkyFaceEntry = "data/sky.png";
+
+std::string parameter(const std::string& name, const std::string& value) {
+    return "<parameter name=\"" + name + "\" value=\"" + value + "\"/>";
+}
+
+// The demo's font, screen quad, blur and two sky boxes, every face the same picture.
+std::string sharedAssets() {
+    std::string xml = "<resource type=\"font\" name=\"font\">" + parameter("filename", backslashed(kFontEntry)) +
+                      parameter("size", "0.0625,0.0625") + parameter("width", "1") + "</resource>";
+    xml += "<resource type=\"mesh\" name=\"plane\">" + parameter("make", "plane") + "</resource>";
+    xml += "<resource type=\"postprocess\" name=\"blur\">" + parameter("type", "blur") + "</resource>";
+    for (const char* sky : {"skybox1", "skybox2"}) {
+        xml += std::string("<resource type=\"skybox\" name=\"") + sky + "\">";
+        for (const char* face : {"upFile", "leftFile", "forwardFile", "rightFile", "backFile", "downFile"})
+            xml += parameter(face, backslashed(kSkyFaceEntry));
+        xml += parameter("size", "1000") + "</resource>";
+    }
+    return xml;
+}
+
 }  // namespace
 
 std::string showXml(const std::string& engineNodes, const std::string& demoAttributes,
@@ -42,12 +64,10 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 }
 
 std::string withSharedPictures(const std::string& demoXml) {
-    std::string resources =
-        "<resource type=\"mesh\" name=\"plane\"><parameter name=\"make\" value=\"plane\"/></resource>"
-        "<resource type=\"postprocess\" name=\"blur\"><parameter name=\"type\" value=\"blur\"/></resource>";
+    std::string resources = sharedAssets();
     for (const Picture& p : kShared)
-        resources += std::string("<resource type=\"bitmap\" name=\"") + p.name + "\"><parameter name=\"filename\" value=\"" +
-                     backslashed(p.entry) + "\"/></resource>";
+        resources += std::string("<resource type=\"bitmap\" name=\"") + p.name + "\">" +
+                     parameter("filename", backslashed(p.entry)) + "</resource>";
     size_t at = firstPart(demoXml);
     if (at == std::string::npos) return demoXml;
     size_t close = demoXml.find('>', at);
@@ -68,7 +88,10 @@ std::map<std::string, std::string> showArchive(const std::string& demoXml, const
         {kShared[0].entry, encodePng(solidImage(8, 8, {200, 40, 40, 255}))},
         {kShared[1].entry, encodePng(solidImage(8, 8, {40, 200, 40, 255}))},
         {kShared[2].entry, encodePng(solidImage(16, 8, {40, 40, 200}))},
-        {"data/shader/gaussianblur.cg", readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
+        {"data/shader/gaussianblur.cg",
+         readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
+        {kFontEntry, encodePng(solidImage(16, 16, {255, 255, 255, 255}))},
+        {kSkyFaceEntry, encodePng(solidImage(4, 4, {10, 10, 40}))},
     };
     if (!music.empty()) entries["music.mp3"] = music;
     return entries;

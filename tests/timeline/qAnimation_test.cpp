@@ -7,6 +7,7 @@
 #include "TimelineTestUtil.h"
 #include "assets/qPalette.h"
 #include "core/globals.h"
+#include "support/TestImages.h"
 #include "timeline/qAnimation.h"
 
 using timelinetest::linkAnimation;
@@ -222,8 +223,14 @@ TEST(AnimationDeath, LinkFailures) {
 
 TEST(AnimationDeath, DroppedResourceValuesCannotBeAssigned) {
     // A sky box publishes its size before its faces load; when the load fails
-    // the resource is dropped and its size leaves the registry with it.
-    auto sky = loadResource("gone", "<resource type=\"skybox\" name=\"sky\"><parameter name=\"size\" value=\"5\"/></resource>");
+    // (its first face is an empty file) the resource is dropped and its size
+    // leaves the registry with it.
+    testsupport::openArchive({{"data/empty.jpg", ""}});
+    std::string faces;
+    for (const char* face : {"upFile", "leftFile", "forwardFile", "rightFile", "backFile", "downFile"})
+        faces += std::string("<parameter name=\"") + face + "\" value=\"data\\empty.jpg\"/>";
+    auto sky = loadResource("gone", "<resource type=\"skybox\" name=\"sky\"><parameter name=\"size\" value=\"5\"/>" +
+                                        faces + "</resource>");
     ASSERT_FALSE(sky.loaded);
     EXPECT_EQ(floatRegistry.count("gone.resource.sky.size"), 0u);
     sky.resource.reset();

@@ -101,10 +101,9 @@ TEST(AssetResource, DisabledKeepsAnUnloadedObject) {
 }
 
 TEST(AssetResource, FailedLoadDeletesTheObject) {
-    // None of these can load yet, or they lack what a load needs.
+    // None of these can load yet, or they lack what a load needs. (Sky boxes
+    // and fonts load their pictures: tests/assets has their failures.)
     for (const char* text : {
-             "<resource type=\"skybox\" name=\"a\"><parameter name=\"upFile\" value=\"u.jpg\"/></resource>",
-             "<resource type=\"font\" name=\"a\"><parameter name=\"filename\" value=\"f.png\"/></resource>",
              "<resource type=\"scene\" name=\"a\"><parameter name=\"filename\" value=\"s.xml\"/></resource>",
              "<resource type=\"mesh\" name=\"a\"/>",
              "<resource type=\"mesh\" name=\"a\"><parameter name=\"make\" value=\"Plane\"/></resource>",

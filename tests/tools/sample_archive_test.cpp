@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SkyBoxFaces.h"
 #include "support/TestSupport.h"
 #include "core/qFileSystem.h"
 #include "core/qXmlNode.h"
@@ -205,6 +207,82 @@ TEST_F(SampleArchive, FilterIsNearWhiteAndGlowIsASpotOnBlack) {
     stbi_image_free(g);
     EXPECT_GE(centre, 200);
     EXPECT_LE(corner, 8);
+}
+
+// A decoded face picture, sampled between texel centres; the top row is t = 1.
+struct FacePicture {
+    int side = 0;
+    std::vector<unsigned char> rgb;
+    double at(double s, double t, int channel) const {
+        const double x = std::clamp(s * side - 0.5, 0.0, side - 1.0), y = std::clamp((1 - t) * side - 0.5, 0.0, side - 1.0);
+        const int x0 = std::min(static_cast<int>(x), side - 2), y0 = std::min(static_cast<int>(y), side - 2);
+        const double fx = x - x0, fy = y - y0;
+        auto texel = [&](int cx, int cy) { return rgb[(static_cast<size_t>(cy) * side + cx) * 3 + channel]; };
+        return (texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx) * (1 - fy) +
+               (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
+    }
+};
+
+// Both sky boxes: six square faces of one size, and across every edge the
+// colour steps from one face onto the next no more than it steps between
+// neighbouring texels inside a face.
+TEST_F(SampleArchive, SkyBoxFacesMeetWithoutSeams) {
+    for (const char* sky : {"skybox1", "skybox2"}) {
+        SCOPED_TRACE(sky);
+        const TiXmlElement* resource = nullptr;
+        for (const TiXmlElement* r = demo->FirstChildElement("resource"); r; r = r->NextSiblingElement("resource"))
+            if (firstWord(r->Attribute("name")) == sky) resource = r;
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(firstWord(resource->Attribute("type")), "skybox");
+        auto params = parametersOf(resource);
+        std::vector<FacePicture> faces;
+        for (const testsupport::SkyFace& face : testsupport::skyFaces()) {
+            const std::string file = params[std::string(face.name) + "File"];
+            ASSERT_FALSE(file.empty()) << face.name;
+            const qFileBuffer* b = fs.readFile(file);
+            int w = 0, h = 0, channels = 0;
+            unsigned char* pixels = stbi_load_from_memory(b->data, static_cast<int>(b->size), &w, &h, &channels, 3);
+            ASSERT_NE(pixels, nullptr) << file;
+            faces.push_back({w, std::vector<unsigned char>(pixels, pixels + static_cast<size_t>(w) * h * 3)});
+            stbi_image_free(pixels);
+            EXPECT_EQ(w, h) << file;
+            EXPECT_GE(w, 256) << file;
+            EXPECT_EQ(w, faces[0].side) << file;
+        }
+        const int n = faces[0].side;
+        const double texel = 1.0 / n;
+        double seam = 0, inside = 0, brightest = 0;
+        int samples = 0;
+        for (int f = 0; f < 6; ++f) {
+            for (int i = 0; i < n; ++i) {
+                const double along = (i + 0.5) * texel;
+                // Edge texel centre, the point one texel beyond the edge, and one texel inside.
+                const double edges[4][6] = {
+                    {0.5 * texel, along, -0.5 * texel, along, 1.5 * texel, along},
+                    {1 - 0.5 * texel, along, 1 + 0.5 * texel, along, 1 - 1.5 * texel, along},
+                    {along, 0.5 * texel, along, -0.5 * texel, along, 1.5 * texel},
+                    {along, 1 - 0.5 * texel, along, 1 + 0.5 * texel, along, 1 - 1.5 * texel},
+                };
+                for (const auto& e : edges) {
+                    double s = 0, t = 0;
+                    const int g = testsupport::skyFaceOf(testsupport::skyFacePoint(testsupport::skyFaces()[f], e[2], e[3]), s, t);
+                    ASSERT_GE(g, 0);
+                    ASSERT_NE(g, f);
+                    for (int c = 0; c < 3; ++c) {
+                        const double here = faces[f].at(e[0], e[1], c);
+                        seam += std::fabs(here - faces[g].at(s, t, c));
+                        inside += std::fabs(here - faces[f].at(e[4], e[5], c));
+                        brightest = std::max(brightest, here);
+                    }
+                    ++samples;
+                }
+            }
+        }
+        seam /= samples * 3;
+        inside /= samples * 3;
+        EXPECT_LE(seam, 1.3 * inside + 0.5) << "mean step across the seams " << seam << ", inside the faces " << inside;
+        EXPECT_GT(brightest, 200) << "stars";
+    }
 }
 
 // The engine's tree walk over demo.xml, with nodes of the engine's tags.

@@ -120,9 +120,12 @@ float fbm3(float x, float y, float z, int octaves, uint32_t seed) {
     for (int i = 0; i < octaves; ++i) {
         sum += amp * noise3(x, y, z, seed + static_cast<uint32_t>(i) * 101U);
         norm += amp;
-        x *= 2.0f;
-        y *= 2.0f;
-        z *= 2.0f;
+        // Each octave turned against the last (a rotation, then twice the frequency), so no lattice axis shows.
+        const float rx = 0.80f * x - 0.60f * y, ry = 0.36f * x + 0.48f * y - 0.80f * z,
+                    rz = 0.48f * x + 0.64f * y + 0.60f * z;
+        x = 2.0f * rx;
+        y = 2.0f * ry;
+        z = 2.0f * rz;
         amp *= 0.5f;
     }
     return sum / norm;

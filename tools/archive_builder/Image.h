@@ -40,6 +40,6 @@ float hash3(int x, int y, int z, uint32_t seed);
 // Value noise with smooth interpolation, about [0, 1].
 float noise2(float x, float y, uint32_t seed);
 float noise3(float x, float y, float z, uint32_t seed);
-// Sums of octaves, about [0, 1].
+// Sums of octaves, about [0, 1]; fbm3 turns each octave against the last.
 float fbm2(float x, float y, int octaves, uint32_t seed);
 float fbm3(float x, float y, float z, int octaves, uint32_t seed);

@@ -208,61 +208,6 @@ Image alphaPicture(bool flower) {
     return image;
 }
 
-// One sky-box face: pixel (x, y) is seen in the direction of its place on the cube.
-struct Face {
-    const char* name;
-    float c00[3], c10[3], c01[3], c11[3];  // corners at texture (s, t)
-};
-
-const Face kFaces[6] = {
-    {"up", {1, -1, 1}, {1, 1, 1}, {-1, -1, 1}, {-1, 1, 1}},
-    {"left", {-1, 1, -1}, {-1, -1, -1}, {-1, 1, 1}, {-1, -1, 1}},
-    {"forward", {1, 1, -1}, {-1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
-    {"right", {1, -1, -1}, {1, 1, -1}, {1, -1, 1}, {1, 1, 1}},
-    {"back", {-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}},
-    {"down", {-1, -1, -1}, {-1, 1, -1}, {1, -1, -1}, {1, 1, -1}},
-};
-
-Rgb skyColour(int sky, float x, float y, float z) {
-    float len = std::sqrt(x * x + y * y + z * z);
-    x /= len;
-    y /= len;
-    z /= len;
-    if (sky == 1) {  // night with a nebula band and stars
-        Rgb base = mix(Rgb{0.01f, 0.01f, 0.04f}, Rgb{0.04f, 0.05f, 0.12f}, clamp01(1 - std::fabs(z)));
-        float band = std::exp(-(x * 0.6f + z) * (x * 0.6f + z) * 6);
-        float n = fbm3(x * 3, y * 3, z * 3, 5, 77);
-        base = base + Rgb{0.35f, 0.12f, 0.45f} * (band * smoothstep(0.4f, 0.75f, n));
-        base = base + Rgb{0.1f, 0.25f, 0.4f} * (band * smoothstep(0.55f, 0.8f, fbm3(x * 6, y * 6, z * 6, 4, 78)));
-        int sx = static_cast<int>(std::floor(x * 180)), sy = static_cast<int>(std::floor(y * 180)),
-            sz = static_cast<int>(std::floor(z * 180));
-        float s = hash3(sx, sy, sz, 79);
-        if (s > 0.985f) base = base + Rgb{1, 1, 1} * ((s - 0.985f) / 0.015f);
-        return base;
-    }
-    // dusk: warm horizon, clouds, dark ground
-    if (z < 0) return mix(Rgb{0.25f, 0.12f, 0.08f}, Rgb{0.05f, 0.03f, 0.03f}, clamp01(-z * 3));
-    Rgb base = mix(Rgb{1.0f, 0.55f, 0.25f}, Rgb{0.12f, 0.15f, 0.4f}, std::pow(z, 0.5f));
-    float clouds = fbm3(x * 4 / (z + 0.3f), y * 4 / (z + 0.3f), 1.5f, 5, 91);
-    float c = smoothstep(0.5f, 0.75f, clouds) * smoothstep(0.0f, 0.15f, z);
-    return mix(base, Rgb{0.95f, 0.75f, 0.7f} * (0.6f + 0.4f * z), c * 0.8f);
-}
-
-Image skyFace(int sky, const Face& face) {
-    const int size = 256;
-    Image image(size, size, 3);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float s = (x + 0.5f) / size, t = 1 - (y + 0.5f) / size;  // the loader flips rows: top row is t = 1
-            float p[3];
-            for (int k = 0; k < 3; ++k)
-                p[k] = face.c00[k] * (1 - s) * (1 - t) + face.c10[k] * s * (1 - t) + face.c01[k] * (1 - s) * t +
-                       face.c11[k] * s * t;
-            image.set(x, y, skyColour(sky, p[0], p[1], p[2]));
-        }
-    return image;
-}
-
 }  // namespace
 
 void addPictures(std::vector<ArchiveEntry>& entries) {
@@ -276,8 +221,4 @@ void addPictures(std::vector<ArchiveEntry>& entries) {
         std::snprintf(name, sizeof name, "data/pictures/%02d.jpg", i);
         entries.push_back(jpeg(name, picture(i)));
     }
-    for (int sky = 1; sky <= 2; ++sky)
-        for (const Face& face : kFaces)
-            entries.push_back(
-                jpeg("data/skybox" + std::to_string(sky) + "/" + face.name + ".jpg", skyFace(sky, face)));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The show's generated pictures: loading screen, glow sprite, overlays, sky boxes.
+// The show's generated pictures: loading screen, glow sprite, overlays.
 #include <vector>
 
 #include "ZipWriter.h"

@@ -9,6 +9,7 @@
 #include "FontSheet.h"
 #include "Music.h"
 #include "Pictures.h"
+#include "SkyBoxes.h"
 #include "ZipWriter.h"
 
 namespace {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     if (mp3.empty()) return fail(error);
     entries.push_back({"music.mp3", std::move(mp3), false});
     addPictures(entries);
+    addSkyBoxes(entries);
     std::string sheet = makeFontSheet(fontPath, 16, error);
     if (sheet.empty()) return fail(error);
     entries.push_back({"data/font.png", std::move(sheet), false});
