@@ -1,16 +1,61 @@
 #pragma once
+// A 3D setting read from one XML scene file: an optional info block with an
+// environment map, lights, materials and a tree of geometry objects.
 #include <string>
+#include <vector>
 
+#include "core/qMath.h"
 #include "core/qXmlNode.h"
 
-// Placeholder until its own unit is built.
+class qGeomObject;
+class qLightObject;
+class qMap;
+class qMaterial;
+
 class qScene : public qXmlNode {
 public:
-    qScene() : qXmlNode("scene") {}
-    // Cannot read scene files yet.
-    bool init() override { return false; }
+    qScene();
+    ~qScene() override;
+
+    // Loads the archive file named by fileName.
+    bool init() override;
+    // Draws the background, applies the lights and draws the objects.
+    float update(float time) override;
+    // Reads the root <scene> element.
+    bool parse(TiXmlNode* root) override;
+
+    // Parses scene XML held in memory; `name` is the file name the messages
+    // give. Used by init on the archive entry.
+    bool loadBuffer(const std::string& name, const unsigned char* data, size_t size);
+    void applyLights(float time);
+    void drawObjects(float time);
+
+    int firstFrame = 0;
+    int lastFrame = 0;
+    int frameSpeed = 0;
+    int ticksPerFrame = 0;
+    qMap* environmentMap = nullptr;
+    Vec3 backgroundStatic{0, 0, 0};
+    Vec3 ambientStatic{0, 0, 0};
+    // The scene owns none of these: they live until the process ends.
+    std::vector<qMaterial*> materials;
+    std::vector<qGeomObject*> objects;
+    std::vector<qLightObject*> lights;
     std::string fileName;
-    // The scene loading context (see qSceneContext.h).
-    static std::string path;
+
+    // The scene loading context (see qSceneContext.h): the scene being parsed
+    // and the folder of the scene file last initialised.
     static qScene* current;
+    static std::string path;
+
+protected:
+    explicit qScene(const std::string& tag);
+
+private:
+    bool readInfo(TiXmlNode* root);
+    void readLights(TiXmlNode* root);
 };
+
+// The number of GL lights a scene may use: GL_MAX_LIGHTS of the current
+// context, 8 without one.
+int maxSceneLights();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "assets/qGeomObject.h"
+#include "assets/qScene.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "effects/qPostBlur.h"
@@ -70,9 +72,15 @@ bool qDemo::init() {
     return true;
 }
 
+namespace {
+// The first object of a shared scene; the demo cannot start without it.
+qGeomObject* firstObject(qScene* scene, const char* resource) {
+    if (scene->objects.empty()) fatalError("SCENE ERROR:\n%s HOLDS NO OBJECT", resource);
+    return scene->objects.front();
+}
+}  // namespace
+
 bool qDemo::fetchSharedResources() {
-    // The shared scenes are fetched here, in their places, once their asset
-    // type loads.
     font = getFont("font");
     if (!font) return false;
     screenQuad = getMesh("plane");
@@ -83,6 +91,20 @@ bool qDemo::fetchSharedResources() {
     if (!skybox1) return false;
     skybox2 = getSkyBox("skybox2");
     if (!skybox2) return false;
+    part1Scene = getScene("part1");
+    if (!part1Scene) return false;
+    cubeObject = firstObject(part1Scene, "part1");
+    cubeObject->transformEnabled = true;
+    cubeMaterial = cubeObject->material;
+    cubeObject->material = nullptr;
+    part41Scene = getScene("part41");
+    if (!part41Scene) return false;
+    part41Object = firstObject(part41Scene, "part41");
+    part41Material = part41Object->material;
+    part41Object->material = nullptr;
+    part42Scene = getScene("part42");
+    if (!part42Scene) return false;
+
     struct Picture {
         const char* name;
         qBitmap** field;

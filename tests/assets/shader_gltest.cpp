@@ -412,6 +412,9 @@ TEST_P(MaterialMatrix, EveryMapSubsetCompilesAndLinks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lights, MaterialMatrix, ::testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(Lights, MaterialMatrix, ::testing::Range(0, 9),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Light" : "Lights");
+                         });
 
 }  // namespace

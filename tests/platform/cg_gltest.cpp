@@ -1,6 +1,7 @@
 // The Cg layer on Mesa: programs written in Cg compile, bind and draw.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,9 @@ struct SyntaxCase {
     const char* source;
     int r, g, b;
 };
+
+// Shown by the test's listing and its failures as the case's name.
+void PrintTo(const SyntaxCase& c, std::ostream* out) { *out << '"' << c.name << '"'; }
 
 const SyntaxCase kSyntaxCases[] = {
     {"fixed types", "fixed4 psMain(fixed2 uv : TEXCOORD0) : COLOR { fixed3 c = fixed3(1, 0, 0); return fixed4(c, 1); }",

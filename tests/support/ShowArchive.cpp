@@ -16,6 +16,12 @@ const Picture kShared[] = {{"xochiquetzal", "data/pictures/xochiquetzal.png"},
                            {"yappan", "data/pictures/yappan.png"},
                            {"05", "data/pictures/05.png"}};
 
+// The shared scenes: each holds one object without a mesh.
+const Picture kSharedScenes[] = {{"part1", "data/scenes/part1.xml"},
+                                 {"part41", "data/scenes/part41.xml"},
+                                 {"part42", "data/scenes/part42.xml"}};
+const char* const kSceneText = "<scene><geomobject name=\"object\"/></scene>\n";
+
 std::string backslashed(std::string path) {
     for (char& c : path)
         if (c == '/') c = '\\';
@@ -65,6 +71,9 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 
 std::string withSharedPictures(const std::string& demoXml) {
     std::string resources = sharedAssets();
+    for (const Picture& p : kSharedScenes)
+        resources += std::string("<resource type=\"scene\" name=\"") + p.name + "\">" +
+                     parameter("filename", backslashed(p.entry)) + "</resource>";
     for (const Picture& p : kShared)
         resources += std::string("<resource type=\"bitmap\" name=\"") + p.name + "\">" +
                      parameter("filename", backslashed(p.entry)) + "</resource>";
@@ -93,6 +102,7 @@ std::map<std::string, std::string> showArchive(const std::string& demoXml, const
         {kFontEntry, encodePng(solidImage(16, 16, {255, 255, 255, 255}))},
         {kSkyFaceEntry, encodePng(solidImage(4, 4, {10, 10, 40}))},
     };
+    for (const Picture& p : kSharedScenes) entries[p.entry] = kSceneText;
     if (!music.empty()) entries["music.mp3"] = music;
     return entries;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <unistd.h>
+#include <unzip.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -40,6 +41,29 @@ void writeZip(const std::string& zipPath, const std::map<std::string, std::strin
         zipCloseFileInZip(zf);
     }
     zipClose(zf, nullptr);
+}
+
+std::map<std::string, std::string> readZip(const std::string& zipPath) {
+    unzFile uf = unzOpen(zipPath.c_str());
+    if (!uf) throw std::runtime_error("unzOpen failed: " + zipPath);
+    std::map<std::string, std::string> entries;
+    for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
+        unz_file_info info{};
+        char name[1024] = {};
+        bool ok = unzGetCurrentFileInfo(uf, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) == UNZ_OK &&
+                  unzOpenCurrentFile(uf) == UNZ_OK;
+        std::string bytes(info.uncompressed_size, '\0');
+        ok = ok && unzReadCurrentFile(uf, bytes.data(), static_cast<unsigned>(bytes.size())) ==
+                       static_cast<int>(bytes.size());
+        ok = unzCloseCurrentFile(uf) == UNZ_OK && ok;
+        if (!ok) {
+            unzClose(uf);
+            throw std::runtime_error("cannot read " + std::string(name) + " in " + zipPath);
+        }
+        entries[name] = bytes;
+    }
+    unzClose(uf);
+    return entries;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include "assets/qScene.h"
 #include "assets/qSkyBox.h"
 #include "effects/qPostProcess.h"
+#include "support/TestImages.h"
 #include "timeline/qResourceParameter.h"
 
 using timelinetest::loadResource;
@@ -101,10 +102,9 @@ TEST(AssetResource, DisabledKeepsAnUnloadedObject) {
 }
 
 TEST(AssetResource, FailedLoadDeletesTheObject) {
-    // None of these can load yet, or they lack what a load needs. (Sky boxes
-    // and fonts load their pictures: tests/assets has their failures.)
+    // None of these can load yet, or they lack what a load needs. (Sky boxes,
+    // fonts and scenes load their files: tests/assets has their failures.)
     for (const char* text : {
-             "<resource type=\"scene\" name=\"a\"><parameter name=\"filename\" value=\"s.xml\"/></resource>",
              "<resource type=\"mesh\" name=\"a\"/>",
              "<resource type=\"mesh\" name=\"a\"><parameter name=\"make\" value=\"Plane\"/></resource>",
          }) {
@@ -114,6 +114,34 @@ TEST(AssetResource, FailedLoadDeletesTheObject) {
         EXPECT_GT(answeringGetter(*r.resource, &object), 0) << text;
         EXPECT_EQ(object, nullptr) << text;
     }
+}
+
+TEST(AssetResource, SceneLoadsItsFileAndAFailedSceneGoes) {
+    testsupport::openArchive({{"data/s.xml", "<scene><geomobject name=\"o\"/></scene>"},
+                              {"data/noinfo.xml", "<scene><scene><firstframe value=\"0\"/></scene></scene>"}});
+    auto loaded = loadResource("t6", "<resource type=\"scene\" name=\"s\"><parameter name=\"filename\" "
+                                     "value=\"data\\s.xml\"/></resource>");
+    ASSERT_TRUE(loaded.loaded);
+    qScene* scene = nullptr;
+    loaded.resource->getScene(scene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->objects.size(), 1u);
+    EXPECT_EQ(qScene::path, "data\\");
+
+    auto failed = loadResource("t6", "<resource type=\"scene\" name=\"f\"><parameter name=\"filename\" "
+                                     "value=\"data\\noinfo.xml\"/></resource>");
+    EXPECT_FALSE(failed.loaded);
+    failed.resource->getScene(scene);
+    EXPECT_EQ(scene, nullptr);
+    EXPECT_EQ(qScene::current, nullptr);
+
+    // A disabled scene stays empty and is never read.
+    auto off = loadResource("t6", "<resource type=\"scene\" name=\"d\" enable=\"no\"><parameter name=\"filename\" "
+                                  "value=\"data\\missing.xml\"/></resource>");
+    EXPECT_TRUE(off.loaded);
+    off.resource->getScene(scene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->objects.empty());
 }
 
 TEST(AssetResource, MeshPlaneLoadsAndEveryMeshTakesANumber) {

@@ -186,8 +186,8 @@ TEST_F(SampleArchive, PicturesDecodeWithPowerOfTwoSides) {
             EXPECT_EQ(channels, 4);
         }
     }
-    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces.
-    EXPECT_EQ(pictures, 3 + 1 + 14 + 12);
+    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces, 5 scene maps.
+    EXPECT_EQ(pictures, 3 + 1 + 14 + 12 + 5);
 }
 
 TEST_F(SampleArchive, FilterIsNearWhiteAndGlowIsASpotOnBlack) {
@@ -627,6 +627,17 @@ TEST(ArchiveBuilder, BadContentFailsNamingTheFile) {
     std::string out;
     EXPECT_EQ(runBuilder(dir.file("content"), dir.file("data.dat"), out), 1);
     EXPECT_NE(out.find("data/scenes/broken.xml"), std::string::npos) << out;
+
+    // So does a scene that names a mesh or a map the archive does not hold.
+    for (const char* named : {"<geomobject><mesh filename=\"meshes\\none.mesh\"/></geomobject>",
+                              "<material><map_diffuse><bitmap value=\"maps\\none.jpg\"/></map_diffuse></material>"}) {
+        testsupport::TempDir d;
+        ASSERT_EQ(std::system(("mkdir -p '" + d.file("content/data/scenes") + "'").c_str()), 0);
+        testsupport::writeFile(d.file("content/data/demo.xml"), "<engine/>");
+        testsupport::writeFile(d.file("content/data/scenes/s.xml"), std::string("<scene>") + named + "</scene>");
+        EXPECT_EQ(runBuilder(d.file("content"), d.file("data.dat"), out), 1) << named;
+        EXPECT_NE(out.find("data/scenes/s.xml names data/scenes/"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

@@ -117,6 +117,33 @@ std::vector<std::string> namedFiles(const std::string& demoXml) {
     return out;
 }
 
+namespace {
+void collectSceneFiles(const TiXmlElement* element, const std::string& folder, std::vector<std::string>& out) {
+    for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* file = nullptr;
+        if (e->ValueStr() == "mesh") {
+            file = e->Attribute("filename");
+        } else if (e->ValueStr() == "bitmap") {
+            const TiXmlAttribute* first = e->FirstAttribute();
+            if (first && std::string(first->Name()) == "value") file = first->Value();
+        }
+        if (file && *file) out.push_back(folder + archiveName(file));
+        collectSceneFiles(e, folder, out);
+    }
+}
+}  // namespace
+
+std::vector<std::string> sceneFiles(const std::string& sceneName, const std::string& sceneXml) {
+    std::vector<std::string> out;
+    TiXmlDocument document;
+    if (!parseXml(sceneXml, document)) return out;
+    const std::string name = archiveName(sceneName);
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    if (const TiXmlElement* root = document.FirstChildElement("scene")) collectSceneFiles(root, folder, out);
+    return out;
+}
+
 bool containsEntry(const std::vector<ArchiveEntry>& entries, const std::string& name) {
     std::string wanted = lower(name);
     for (const ArchiveEntry& e : entries)

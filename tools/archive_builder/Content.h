@@ -15,5 +15,9 @@ bool readContent(const std::string& root, std::vector<ArchiveEntry>& entries, st
 // name is "filename" or ends in "File".
 std::vector<std::string> namedFiles(const std::string& demoXml);
 
+// The archive names (with "/") of the files that a scene file names: every
+// <mesh> "filename" and map "bitmap" value, behind the scene file's folder.
+std::vector<std::string> sceneFiles(const std::string& sceneName, const std::string& sceneXml);
+
 // Case-insensitive lookup of an archive name.
 bool containsEntry(const std::vector<ArchiveEntry>& entries, const std::string& name);

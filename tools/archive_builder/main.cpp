@@ -9,6 +9,7 @@
 #include "FontSheet.h"
 #include "Music.h"
 #include "Pictures.h"
+#include "Scenes.h"
 #include "SkyBoxes.h"
 #include "ZipWriter.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     entries.push_back({"music.mp3", std::move(mp3), false});
     addPictures(entries);
     addSkyBoxes(entries);
+    if (!addSceneContent(entries, error)) return fail(error);
     std::string sheet = makeFontSheet(fontPath, 16, error);
     if (sheet.empty()) return fail(error);
     entries.push_back({"data/font.png", std::move(sheet), false});
@@ -55,6 +57,14 @@ int main(int argc, char** argv) {
     for (const std::string& name : namedFiles(demo->bytes))
         if (!containsEntry(entries, name))
             return fail(contentRoot + "/data/demo.xml names " + name + ", which the archive does not hold");
+
+    for (const ArchiveEntry& e : entries) {
+        if (e.name.rfind("data/scenes/", 0) != 0 || e.name.size() < 4 || e.name.compare(e.name.size() - 4, 4, ".xml") != 0)
+            continue;
+        for (const std::string& name : sceneFiles(e.name, e.bytes))
+            if (!containsEntry(entries, name))
+                return fail(contentRoot + "/" + e.name + " names " + name + ", which the archive does not hold");
+    }
 
     std::error_code ec;
     std::filesystem::path target(output);
