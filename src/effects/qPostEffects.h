@@ -1,44 +1,114 @@
 #pragma once
+// The single-pass post-processing effects. Each reads its settings from its
+// resource's <parameter>s, publishes the given ones under the resource's path
+// and hands them to its fragment program as uniforms of the same names; parts
+// write them directly (the fields, or setting("name")) between frames.
+#include <vector>
+
 #include "effects/qPostProcess.h"
 
-// Placeholder until its own unit is built.
-class qPostDrain : public qPostProcess {
+// Swirl toward the centre, as water down a drain.
+class qPostDrain : public qPostSinglePass {
 public:
-    qPostDrain() : qPostProcess("drain") {}
+    qPostDrain();
+    std::vector<qPostSetting> settings() override;
+    float strength = 0.025f;  // the show drives 0.01 .. 0.05
 };
 
-// Placeholder until its own unit is built.
-class qPostFishEye : public qPostProcess {
+// Barrel lens: the centre swells, the rim is squeezed.
+class qPostFishEye : public qPostSinglePass {
 public:
-    qPostFishEye() : qPostProcess("fishEye") {}
+    qPostFishEye();
+    std::vector<qPostSetting> settings() override;
+    float strength = 0.9f;  // 0 leaves the picture as it is
 };
 
-// Placeholder until its own unit is built.
-class qPostGlitch : public qPostProcess {
+// Torn bands of rows slide sideways and split their colours.
+class qPostGlitch : public qPostSinglePass {
 public:
-    qPostGlitch() : qPostProcess("glitch") {}
+    qPostGlitch();
+    std::vector<qPostSetting> settings() override;
+    float fill = 0.425f;       // share of bands left in place
+    float pmul = 8.27f;        // band count, about 4 x pmul over the picture
+    float offset = 0.0f;       // moves the band pattern; changing it reshuffles the bands
+    float amp = 0.279f;        // how far torn bands slide
+    float freq = 30.0f;        // waviness of the slide along y
+    float sin_offset = 0.0f;   // phase of that wave
+    float vert_offset = 0.0f;  // rolls the picture up (wraps around)
+    float coloring = 0.2f;     // red / blue split, relative to the slide
 };
 
-// Placeholder until its own unit is built.
-class qPostMotionBlur : public qPostProcess {
+// Mosaic of square cells, `size` wide as a share of the picture's width.
+class qPostPixel : public qPostSinglePass {
 public:
-    qPostMotionBlur() : qPostProcess("motionBlur") {}
+    qPostPixel();
+    std::vector<qPostSetting> settings() override;
+    float size = 0.025f;
 };
 
-// Placeholder until its own unit is built.
-class qPostPixel : public qPostProcess {
+// Blurs of copies moved layer by layer; without Cg programs they draw
+// through fixed-function layers instead.
+class qPostLayeredBlur : public qPostSinglePass {
 public:
-    qPostPixel() : qPostProcess("pixel") {}
+    void beginFallback() override;
+    void endFallback() override;
+    void drawFallback() override;
+
+    // The blur's length and step density for the layers.
+    virtual float layerLength() const = 0;
+    virtual float layerRes() const = 0;
+    // Texture coordinates of the corners (a, 1), (-a, 1), (-a, -1), (a, -1)
+    // of the layer at offset c.
+    virtual void layerCorners(float c, float st[4][2]) const = 0;
+
+protected:
+    using qPostSinglePass::qPostSinglePass;
 };
 
-// Placeholder until its own unit is built.
-class qPostRadialBlur : public qPostProcess {
+// Zoom blur toward the centre.
+class qPostRadialBlur : public qPostLayeredBlur {
 public:
-    qPostRadialBlur() : qPostProcess("radialBlur") {}
+    qPostRadialBlur();
+    std::vector<qPostSetting> settings() override;
+    float layerLength() const override { return strength; }
+    float layerRes() const override { return res; }
+    void layerCorners(float c, float st[4][2]) const override;
+    float strength = 0.54f;  // streak length; the show pulses 0.02 .. 1
+    float shape = 0.896f;    // 1: even zoom; toward 0 the streaks grow toward the rim
+    float res = 0.9487f;     // density of the copies
 };
 
-// Placeholder until its own unit is built.
-class qPostRipple : public qPostProcess {
+// Rings running out from the centre, lit on their slopes.
+class qPostRipple : public qPostSinglePass {
 public:
-    qPostRipple() : qPostProcess("ripple") {}
+    qPostRipple();
+    std::vector<qPostSetting> settings() override;
+    float amp = 0.556f;
+    float freq = 1.65f;    // about 5 x freq rings from the centre to the corners
+    float phase = 0.276f;  // a full turn moves the rings out by one
+    float shadow = 0.916f;
 };
+
+// Streaks along one direction; `angle` is a fraction of a full turn.
+class qPostMotionBlur : public qPostLayeredBlur {
+public:
+    qPostMotionBlur();
+    std::vector<qPostSetting> settings() override;
+    float layerLength() const override { return len; }
+    float layerRes() const override { return res; }
+    void layerCorners(float c, float st[4][2]) const override;
+    float angle = 0.891f;
+    float len = 0.355f;
+    float res = 0.8128f;
+};
+
+// Most layers a fixed-function blur draws; longer blurs spread them wider.
+constexpr int kMaxFallbackLayers = 256;
+
+// Layer offsets c = 0, s, 2s, ... below `length`, s = 0.01 / res, each sum
+// rounded to single precision. None when length is not above 0 or res gives
+// no forward step; at most kMaxFallbackLayers, spread over the length when
+// more would be needed.
+std::vector<float> fallbackLayerOffsets(float length, float res);
+// The sum of (1 - c / length)^2 over the offsets.
+float fallbackWeightSum(const std::vector<float>& offsets, float length);

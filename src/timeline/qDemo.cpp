@@ -8,6 +8,7 @@
 #include "assets/qScene.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "effects/qPostBlur.h"
 #include "show/qShowParts.h"
 #include "timeline/qFade.h"
 
@@ -36,6 +37,7 @@ bool qDemo::init() {
 
     if (!shaderManager.createContext()) return false;
     r2t.name = "postprocess." + name;
+    r2t.createTarget();
 
     qPart::init();
     getFloat(attributes, "start", start, true);
@@ -79,12 +81,12 @@ qGeomObject* firstObject(qScene* scene, const char* resource) {
 }  // namespace
 
 bool qDemo::fetchSharedResources() {
-    // The shared blur effect is fetched here, in its place, once its asset
-    // type loads.
     font = getFont("font");
     if (!font) return false;
     screenQuad = getMesh("plane");
     if (!screenQuad) return false;
+    blur = dynamic_cast<qPostBlur*>(getPostProcess("blur"));
+    if (!blur) return false;
     skybox1 = getSkyBox("skybox1");
     if (!skybox1) return false;
     skybox2 = getSkyBox("skybox2");

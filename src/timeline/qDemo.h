@@ -6,6 +6,7 @@
 
 class qGeomObject;
 class qMaterial;
+class qPostBlur;
 
 class qDemo : public qPart {
 public:
@@ -31,7 +32,7 @@ public:
     qMesh* screenQuad = nullptr;
     qFont* font = nullptr;
     qR2T r2t;
-    qPostProcess* blur = nullptr;
+    qPostBlur* blur = nullptr;
     qSkyBox* skybox1 = nullptr;
     qSkyBox* skybox2 = nullptr;
     qScene* part1Scene = nullptr;

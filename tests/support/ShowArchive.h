@@ -1,6 +1,6 @@
 #pragma once
 // The smallest archive the show starts on: its demo.xml, the loading screen's
-// pictures and the font, screen quad, sky boxes, scenes and pictures the demo
+// pictures and the font, screen quad, blur, sky boxes, scenes and pictures the demo
 // shares, optionally with music.
 //
 //   std::string xml = showXml("<window title=\"T\"/><music enable=\"0\"/>");
@@ -19,14 +19,15 @@ std::string showXml(const std::string& engineNodes,
                     const std::string& demoContent = "");
 
 // The demo.xml text with the <resource> elements of the shared font, screen
-// quad "plane", sky boxes, scenes and pictures at the start of the first <part>
-// under <engine>; unchanged when there is no such part.
+// quad "plane", blur effect "blur", sky boxes, scenes and pictures at the start
+// of the first <part> under <engine>; unchanged when there is no such part.
 std::string withSharedPictures(const std::string& demoXml);
 
 // Archive entries: "data/demo.xml" (demoXml completed by withSharedPictures),
 // "data/moon1.jpg", "data/filter1.jpg", the shared font sheet, sky-box face,
 // scenes ("data/scenes/part1.xml", "part41.xml", "part42.xml", one object
-// each, without a mesh) and pictures, and "music.mp3" when music is not empty.
+// each, without a mesh) and pictures, the blur's "data/shader/gaussianblur.cg",
+// and "music.mp3" when music is not empty.
 std::map<std::string, std::string> showArchive(const std::string& demoXml, const std::string& music = "");
 
 // A stereo 44.1 kHz MP3 tone of about `seconds`.

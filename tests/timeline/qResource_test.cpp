@@ -107,7 +107,6 @@ TEST(AssetResource, FailedLoadDeletesTheObject) {
     for (const char* text : {
              "<resource type=\"mesh\" name=\"a\"/>",
              "<resource type=\"mesh\" name=\"a\"><parameter name=\"make\" value=\"Plane\"/></resource>",
-             "<resource type=\"postprocess\" name=\"a\"><parameter name=\"type\" value=\"blur\"/></resource>",
          }) {
         auto r = loadResource("t2", text);
         EXPECT_FALSE(r.loaded) << text;

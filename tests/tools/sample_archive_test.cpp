@@ -464,12 +464,35 @@ TEST_F(SampleArchive, AnimationsLinkAndFollowTheBeat) {
                 if (params.count(n)) registry.insert(path + ".animation.function." + n);
         }
     };
+    // Effect resources publish the settings they are given, under the part's name.
+    const std::map<std::string, std::set<std::string>> effectSettings = {
+        {"blur", {"size"}},
+        {"drain", {"strength"}},
+        {"fishEye", {"strength"}},
+        {"glitch", {"fill", "pmul", "offset", "amp", "freq", "sin_offset", "vert_offset", "coloring"}},
+        {"pixel", {"size"}},
+        {"radialBlur", {"strength", "shape", "res"}},
+        {"ripple", {"amp", "freq", "phase", "shadow"}},
+        {"motionBlur", {"angle", "len", "res"}},
+    };
+    auto publishEffects = [&](const TiXmlElement* part, const std::string& partName) {
+        for (const TiXmlElement* r = part->FirstChildElement("resource"); r; r = r->NextSiblingElement("resource")) {
+            if (firstWord(r->Attribute("type")) != "postprocess") continue;
+            auto params = parametersOf(r);
+            auto known = effectSettings.find(params["type"]);
+            ASSERT_NE(known, effectSettings.end()) << partName << ": " << params["type"];
+            for (const auto& [key, value] : params)
+                if (known->second.count(key))
+                    registry.insert(partName + ".resource." + firstWord(r->Attribute("name")) + "." + key);
+        }
+    };
     std::set<std::string> demoKinds;
     linkAnimations(demo, "part", demoKinds);
     for (const char* name : {"part1", "part2", "part3", "part4", "part4_5", "part5", "part6"}) {
         SCOPED_TRACE(name);
         const TiXmlElement* p = showPart(name);
         ASSERT_NE(p, nullptr);
+        publishEffects(p, name);
         std::set<std::string> kinds;
         linkAnimations(p, std::string("demo.") + name, kinds);
         EXPECT_EQ(kinds.count("bpm"), 1u);
