@@ -18,6 +18,4 @@ if(MORVANE_SANITIZE)
   # uninitialised (a false positive inside libstdc++).
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgCompiler.cpp
     PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr;-Wno-maybe-uninitialized")
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgEffectParser.cpp
-    PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
 endif()

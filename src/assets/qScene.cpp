@@ -14,8 +14,6 @@
 #include "core/messages.h"
 #include "platform/window/GLLoader.h"
 
-
-
 int maxSceneLights() {
     if (!glLoaderInit()) return 8;
     GLint n = 0;

@@ -1,20 +1,11 @@
 #include "core/qDebug.h"
 
-#include <cmath>
-
 #include "core/messages.h"
+#include "core/qMath.h"
 
 float qDebug::frameCount = 0.0f;
 float qDebug::lastMeasure = 0.0f;
 DWORD (*qDebug::tickCount)() = GetTickCount;
-
-namespace {
-// d * frac(x / d), in [0, d) for positive d.
-float wrapTime(float x, float d) {
-    float q = x / d;
-    return d * (q - std::floor(q));
-}
-}  // namespace
 
 qDebug::qDebug(qXmlNode* parent) : qXmlNode("debug", parent) {}
 
@@ -53,7 +44,7 @@ float qDebug::update(float time) {
     }
     case DEBUG_TIME: {
         int m = static_cast<int>(time / 60.0f);
-        int s = static_cast<int>(wrapTime(time, 60.0f));
+        int s = static_cast<int>(wrap(time, 60.0f));
         printTitle("%.2d:%.2d %f", m, s, static_cast<double>(time));
         break;
     }

@@ -12,6 +12,13 @@ qFPS::Platform qFPS::platform = {GetTickCount, GetAsyncKeyState, GetCursorPos, S
 
 namespace {
 bool isDown(int vk) { return (qFPS::platform.keyState(vk) & 0x8000) != 0; }
+
+// The mouse divisor: zero, negative and tiny values (from the configuration
+// or written by an animation) turn as the smallest sound one does instead of
+// turning the view by an infinite or undefined angle.
+float mouseDivisor(float sensitivity) {
+    return sensitivity > kMinSensitivity ? sensitivity : kMinSensitivity;
+}
 }  // namespace
 
 qFPS::qFPS(qXmlNode* parent) : qXmlNode("fps", parent) {}
@@ -73,8 +80,9 @@ void qFPS::move() {
     if (!platform.getCursor(&cursor)) cursor = centre;
     platform.setCursor(static_cast<int>(centre.x), static_cast<int>(centre.y));
 
-    yaw = yaw - (static_cast<float>(centre.x - cursor.x) / (static_cast<float>(camera.pictureRatio[0]) * sensitivity)) * k;
-    pitch = pitch + (static_cast<float>(centre.y - cursor.y) / (static_cast<float>(camera.pictureRatio[1]) * sensitivity)) * k;
+    const float divisor = mouseDivisor(sensitivity);
+    yaw = yaw - (static_cast<float>(centre.x - cursor.x) / (static_cast<float>(camera.pictureRatio[0]) * divisor)) * k;
+    pitch = pitch + (static_cast<float>(centre.y - cursor.y) / (static_cast<float>(camera.pictureRatio[1]) * divisor)) * k;
     if (pitch < -1.5f) pitch = -1.5f;
     if (pitch > 1.5f) pitch = 1.5f;
 

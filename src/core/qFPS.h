@@ -3,6 +3,10 @@
 #include "core/qXmlNode.h"
 #include "platform/window/Win32.h"
 
+// The smallest mouse sensitivity the camera turns by; lower values (0 and
+// negative ones among them) are read as this one.
+constexpr float kMinSensitivity = 0.01f;
+
 class qFPS : public qXmlNode {
 public:
     explicit qFPS(qXmlNode* parent);

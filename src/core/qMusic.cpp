@@ -1,9 +1,13 @@
 #include "core/qMusic.h"
 
+#include <cstdio>
+
 #include "core/globals.h"
 #include "core/messages.h"
 #include "platform/audio/Bass.h"
 #include "platform/window/Win32.h"
+
+DWORD (*qMusic::milliseconds)() = GetTickCount;
 
 qMusic::qMusic(qXmlNode* parent) : qXmlNode("music", "music.mp3", parent) {}
 
@@ -21,7 +25,11 @@ void qMusic::open() {
     if (enable) {
         progressScreen.step("init music:%s");
         file = fileSystem.readFile(name);
-        if (!BASS_Init(-1, 44100, 0, nullptr, nullptr)) BASS_Init(0, 44100, 0, nullptr, nullptr);
+        if (!BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
+            std::fprintf(stderr, "music: no sound device (%s): playing on the silent device\n", audioDeviceError());
+            std::fflush(stderr);
+            BASS_Init(0, 44100, 0, nullptr, nullptr);
+        }
         checkError();
         BASS_Start();
         checkError();
@@ -36,7 +44,7 @@ void qMusic::open() {
 
 void qMusic::play() {
     if (!stream) {
-        origin = static_cast<float>(GetTickCount());
+        origin = milliseconds();
         return;
     }
     if (demo.repeat) BASS_ChannelFlags(stream, BASS_SAMPLE_LOOP, BASS_SAMPLE_LOOP);
@@ -53,8 +61,8 @@ void qMusic::updateTime() {
             BASS_ChannelBytes2Seconds(stream, static_cast<uint32_t>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE))));
         return;
     }
-    uint32_t now = GetTickCount();
-    time = static_cast<float>((static_cast<double>(now) - static_cast<double>(origin)) / 1000.0);
+    DWORD elapsed = milliseconds() - origin;
+    time = static_cast<float>(static_cast<double>(elapsed) / 1000.0);
 }
 
 void qMusic::handleKeys() {

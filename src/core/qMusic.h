@@ -3,6 +3,7 @@
 // in seconds, the pause and seek keys and the spectrum buffers.
 #include "core/qFileSystem.h"
 #include "core/qXmlNode.h"
+#include "platform/window/Win32.h"
 
 class qMusic : public qXmlNode {
 public:
@@ -28,12 +29,19 @@ public:
     unsigned int stream = 0;
     float time = 0;
     float end = 0;
-    float origin = 0;
+    // The millisecond timer's reading when play ran without a stream, kept
+    // whole: the clock counts the unsigned difference, so its precision does
+    // not depend on the machine's uptime and it survives the timer's wrap.
+    DWORD origin = 0;
     float lastTime = 0;
     float start = 0;
     qFileBuffer* file = nullptr;
     bool paused = false;
     float step = 1.0f;
+
+    // The millisecond timer of the clock without a stream (GetTickCount;
+    // replaceable for tests).
+    static DWORD (*milliseconds)();
 };
 
 // The text of an audio error code ("" for a code without one).

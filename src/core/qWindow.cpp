@@ -84,6 +84,8 @@ void qWindow::create(int show) {
                           static_cast<int>(position.y), rect.right - rect.left, rect.bottom - rect.top, nullptr,
                           nullptr, instance, nullptr);
     if (!hwnd) fatalError("CreateWindowEx Error : %lu", static_cast<unsigned long>(GetLastError()));
+    // Vertical sync that the driver refuses is kept by the window layer at this rate.
+    setRefreshRate(hwnd, hz);
     hdc = GetDC(hwnd);
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);

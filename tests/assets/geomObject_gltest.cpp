@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneGL.h"
 #include "SceneXml.h"
 #include "assets/qGeomObject.h"
 #include "assets/qMaterial.h"
@@ -21,11 +22,8 @@
 namespace {
 
 using namespace scenexml;
+using scenegl::rgb;
 using testsupport::near;
-
-std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
 
 // A quad in the plane z, facing +z, over [x0, x1] x [y0, y1].
 std::string quadFile(float x0, float x1, float y0, float y1, float z = 0) {
@@ -105,11 +103,10 @@ public:
     std::string label;
 };
 
-class GeomObjectGL : public ::testing::Test {
+class GeomObjectGL : public scenegl::SceneFixture {
 protected:
     static void SetUpTestSuite() {
         std::map<std::string, std::string> entries = {
-            {"data/material.cgfx", content("data/material.cgfx")},
             {"data/scenes/meshes/left.msh", quadFile(-2, 0, -2, 2)},
             {"data/scenes/meshes/right.msh", quadFile(0, 2, -2, 2)},
             {"data/scenes/meshes/cube.msh", cubeFile(1)},
@@ -134,26 +131,12 @@ protected:
                                                                            object("empty", "0", ""))));
         add("background.xml",
             scene(info("", map("map_env", value("bitmap", "maps\\sky.png"))) + object("none", "", "")));
-        testsupport::openArchive(entries);
-        gl = new testsupport::GLContext(64, 64);
-        ASSERT_TRUE(gl->ok());
-        shaderManager.enable = true;
-        ASSERT_TRUE(shaderManager.createContext());
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
+        open(entries);
     }
     void SetUp() override {
+        SceneFixture::SetUp();
         events.clear();
-        shaderManager.enable = true;
-        glViewport(0, 0, 64, 64);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
-        glColor4f(1, 1, 1, 1);
-        for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
         // From (0, 0, 5) down -z: the plane z = 0 spans [-2.5, 2.5] across the view.
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -162,22 +145,8 @@ protected:
         glLoadIdentity();
         glTranslatef(0, 0, -5);
     }
-    std::unique_ptr<qScene> load(const std::string& file) {
-        auto s = std::make_unique<qScene>();
-        s->fileName = "data\\scenes\\" + file;
-        EXPECT_TRUE(s->init()) << file;
-        return s;
-    }
-    std::vector<int> at(int x, int y) const { return gl->pixel(x, y); }
-
-    static testsupport::GLContext* gl;
+    std::unique_ptr<qScene> load(const std::string& file) { return SceneFixture::load("data\\scenes\\" + file); }
 };
-
-testsupport::GLContext* GeomObjectGL::gl = nullptr;
-
-std::string rgb(const std::vector<int>& p) {
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-}
 
 Matrix4 currentModelview() {
     Matrix4 m;

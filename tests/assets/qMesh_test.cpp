@@ -41,7 +41,7 @@ std::vector<VertexTCNV> tcnvVertices() {
 
 template <typename Vertex>
 bool sameBytes(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0);
 }
 
 std::unique_ptr<qMesh> readBytes(const std::string& bytes, qMeshFileError& error, bool isStatic = true) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneGL.h"
 #include "SceneXml.h"
 #include "assets/qGeomObject.h"
 #include "assets/qLightObject.h"
@@ -22,11 +23,8 @@
 namespace {
 
 using namespace scenexml;
+using scenegl::rgb;
 using testsupport::near;
-
-std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
 
 // A sawtooth height field, 0, 64, 128, 192 repeating along x.
 std::string sawtoothPng() {
@@ -126,11 +124,10 @@ const MapCase kMapCases[] = {
 
 void PrintTo(const MapCase& c, std::ostream* os) { *os << c.channel; }
 
-class SceneGL : public ::testing::Test {
+class SceneGL : public scenegl::SceneFixture {
 protected:
     static void SetUpTestSuite() {
         std::map<std::string, std::string> entries = {
-            {"data/material.cgfx", content("data/material.cgfx")},
             {"data/scenes/maps/red.png", testsupport::encodePng(testsupport::solidImage(8, 8, {255, 0, 0}))},
             {"data/scenes/maps/green.png", testsupport::encodePng(testsupport::solidImage(8, 8, {0, 255, 0}))},
             {"data/scenes/maps/blue.png", testsupport::encodePng(testsupport::solidImage(8, 8, {0, 0, 255}))},
@@ -150,42 +147,13 @@ protected:
             entries[std::string("data/scenes/") + c.channel + ".xml"] =
                 litScene(material(c.values + map(element, value("bitmap", std::string("maps\\") + c.image))));
         }
-        testsupport::openArchive(entries);
-        gl = new testsupport::GLContext(64, 64);
-        ASSERT_TRUE(gl->ok());
-        shaderManager.enable = true;
-        ASSERT_TRUE(shaderManager.createContext());
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
+        open(entries);
     }
     void SetUp() override {
-        shaderManager.enable = true;
+        SceneFixture::SetUp();
         debugStats.light = false;
-        glViewport(0, 0, 64, 64);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glColor4f(1, 1, 1, 1);
-        for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
     }
-    std::unique_ptr<qScene> load(const std::string& file) {
-        auto s = std::make_unique<qScene>();
-        s->fileName = file;
-        EXPECT_TRUE(s->init()) << file;
-        return s;
-    }
-    std::vector<int> at(int x, int y) const { return gl->pixel(x, y); }
-
-    static testsupport::GLContext* gl;
 };
-
-testsupport::GLContext* SceneGL::gl = nullptr;
-
-std::string rgb(const std::vector<int>& p) {
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-}
 
 // ---- lights ----
 

@@ -335,6 +335,20 @@ TEST_F(ShaderAssets, BrokenEffectEndsWithTheCompilationBox) {
         "\\(4\\) : error: 'notDeclared'");
 }
 
+// A scene with more lights than GL has: the material effect does not compile.
+TEST_F(ShaderAssets, MaterialWithMoreLightsThanGLEndsWithTheCompilationBox) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qShaderEffect effect;
+            effect.addOption("-DNUM_LIGHTS=%d", 9);
+            effect.load("data\\material.cgfx");
+        },
+        ::testing::ExitedWithCode(1),
+        "Cg compilation error: Program: data\\\\material.cgfx\nSituation: creating effect\nError: [^\n]*\n"
+        "\\([0-9]+\\) : error: glstate.light\\[i\\] reads lights 0 to 8, but the GL has 8 lights \\(0 to 7\\)");
+}
+
 // The material effect lit by one GL light, with a diffuse map and the
 // self-illumination value read through its pointer.
 TEST_F(ShaderAssets, MaterialEffectLightsFromTheGLState) {
@@ -412,6 +426,9 @@ TEST_P(MaterialMatrix, EveryMapSubsetCompilesAndLinks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lights, MaterialMatrix, ::testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(Lights, MaterialMatrix, ::testing::Range(0, 9),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Light" : "Lights");
+                         });
 
 }  // namespace

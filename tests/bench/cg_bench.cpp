@@ -1,10 +1,14 @@
 // Compile time of the show's Cg programs: first compile and cached lookup.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/cg/CgCompiler.h"
+#include "platform/cg/CgEffectParser.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -66,7 +70,42 @@ void BM_CompileCached(benchmark::State& state) {
     state.SetLabel(std::string(p.file) + ":" + p.entry);
 }
 
+// The effect parser on one pass of n state assignments, against a bare scan
+// of the same text in the same iteration. "vs_scan" stays flat as n grows
+// while parsing takes time in proportion to the text.
+void BM_ParseAssignments(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto n = state.range(0);
+    std::string text = "sampler2D s = sampler_state {\n";
+    for (int64_t k = 0; k < n / 2; ++k) text += "    MinFilter = Linear;\n";
+    text += "};\ntechnique t {\n    pass p {\n";
+    for (int64_t k = 0; k < n - n / 2; ++k) text += "        DepthTestEnable = true;\n";
+    text += "    }\n}\n";
+    double parse = 0;
+    double scan = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        cgx::EffectDesc desc;
+        std::string listing;
+        bool ok = cgx::parseEffect(text, desc, listing);
+        auto t1 = Clock::now();
+        // Baseline: one look at every character, as any reader of the text needs.
+        std::string copy = text;
+        size_t words = static_cast<size_t>(std::count_if(copy.begin(), copy.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) != 0;
+        }));
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(words);
+        if (!ok) state.SkipWithError(listing.c_str());
+        parse += std::chrono::duration<double>(t1 - t0).count();
+        scan += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["vs_scan"] = scan > 0 ? parse / scan : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParseAssignments)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileFirst)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileCached)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);

@@ -78,10 +78,43 @@ TEST_F(DebugTitle, TimeFormat) {
     qDebug node(nullptr);
     node.mode = DEBUG_TIME;
     const std::pair<float, const char*> cases[] = {
-        {125.5f, "02:05 125.500000"}, {5.0f, "00:05 5.000000"}, {-5.0f, "00:55 -5.000000"}, {0.0f, "00:00 0.000000"}};
+        {125.5f, "02:05 125.500000"}, {5.0f, "00:05 5.000000"}, {-5.0f, "00:55 -5.000000"}, {0.0f, "00:00 0.000000"},
+        // Just below 0 and just below whole minutes the seconds stay below 60.
+        {-1e-7f, "00:59 -0.000000"}, {-1.7e-6f, "00:59 -0.000002"}, {59.999996f, "00:59 59.999996"},
+        {119.99999f, "01:59 119.999992"}};
     for (const auto& c : cases) {
         node.update(c.first);
         EXPECT_EQ(title(), c.second) << c.first;
+    }
+}
+
+TEST_F(DebugTitle, TitleIsWrittenOnlyWhenItsTextChanges) {
+    struct Case {
+        const char* what;
+        DebugMode mode;
+        bool timeMoves;
+        unsigned long fewest, most;  // title writes over 181 frames at 60 per second
+    };
+    const Case cases[] = {
+        {"fps: one text per measurement", DEBUG_FPS, true, 2, 4},
+        {"perf: always the same text", DEBUG_PERF, true, 1, 1},
+        {"time standing still", DEBUG_TIME, false, 1, 1},
+        {"time moving", DEBUG_TIME, true, 181, 181},
+    };
+    for (const Case& c : cases) {
+        SDL_SetWindowTitle(window, "untouched");
+        qDebug::frameCount = 0.0f;
+        qDebug::lastMeasure = 0.0f;
+        qDebug node(nullptr);
+        node.mode = c.mode;
+        const unsigned long before = windowTitleWrites();
+        for (int frame = 0; frame <= 180; ++frame) {
+            fakeTicks = 5000 + static_cast<DWORD>(frame * 1000 / 60) + 1;
+            node.update(c.timeMoves ? static_cast<float>(frame) / 60.0f : 3.0f);
+        }
+        const unsigned long writes = windowTitleWrites() - before;
+        EXPECT_GE(writes, c.fewest) << c.what;
+        EXPECT_LE(writes, c.most) << c.what;
     }
 }
 

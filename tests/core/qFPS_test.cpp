@@ -190,6 +190,43 @@ TEST_F(FreeFly, MouseTurnsAndIsPulledToTheCentre) {
     EXPECT_FLOAT_EQ(fps.pitch, -1.5f);
 }
 
+TEST_F(FreeFly, SensitivityOfZeroOrBelowTurnsAsTheSmallestOne) {
+    // With the cursor at the centre a zero divisor made 0 / 0, and any offset
+    // an infinite angle: the view became NaN for good.
+    struct Case {
+        const char* what;
+        float sensitivity;
+        POINT cursor;
+    };
+    const Case cases[] = {
+        {"zero, cursor at the centre", 0.0f, {320, 240}},
+        {"zero, cursor moved", 0.0f, {330, 235}},
+        {"negative", -5.0f, {330, 235}},
+        {"tiny", 1e-30f, {330, 235}},
+    };
+    for (const Case& c : cases) {
+        qFPS f(nullptr);
+        f.active = true;
+        f.sensitivity = c.sensitivity;
+        fake.cursor = c.cursor;
+        qFPS::frameStep = 0.01f;
+        f.move();
+        f.aim();
+        qFPS smallest(nullptr);
+        smallest.active = true;
+        smallest.sensitivity = kMinSensitivity;
+        fake.cursor = c.cursor;
+        smallest.move();
+        EXPECT_EQ(f.yaw, smallest.yaw) << c.what;
+        EXPECT_EQ(f.pitch, smallest.pitch) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isfinite(f.forward[i])) << c.what;
+            EXPECT_TRUE(std::isfinite(camera.up[i])) << c.what;
+            EXPECT_TRUE(std::isfinite(camera.target[i])) << c.what;
+        }
+    }
+}
+
 TEST_F(FreeFly, AimLooksAlongForward) {
     camera.position[0] = 1;
     camera.position[1] = 2;

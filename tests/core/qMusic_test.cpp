@@ -195,7 +195,7 @@ TEST_F(Music, DisabledMusicCountsMillisecondsAndLeavesKeysAndSpectrum) {
 
     DWORD before = GetTickCount();
     m.play();
-    EXPECT_GE(m.origin, static_cast<float>(before) - 1.0f);
+    EXPECT_GE(m.origin, before);
     sleepMs(150);
     m.updateTime();
     EXPECT_GT(m.time, 0.1f);
@@ -216,6 +216,41 @@ TEST_F(Music, DisabledMusicCountsMillisecondsAndLeavesKeysAndSpectrum) {
 
     m.getFFT(BASS_DATA_FFT1024);
     EXPECT_TRUE(std::all_of(&m.fftBuffers[0][0], &m.fftBuffers[5][8191] + 1, [](float v) { return v == 0.0f; }));
+}
+
+namespace {
+DWORD fakeUptime = 0;
+DWORD readFakeUptime() { return fakeUptime; }
+}  // namespace
+
+TEST_F(Music, ClockWithoutAStreamKeepsItsPrecisionWhateverTheUptime) {
+    // As float milliseconds the origin was 128 ms coarse after 25 days and
+    // wrapped after 49.7; the clock now counts only from play.
+    const DWORD day = 86400000u;
+    struct Case {
+        const char* what;
+        DWORD atPlay;
+    };
+    const Case cases[] = {
+        {"just booted", 1234u},
+        {"30 days up", 30 * day + 321u},
+        {"timer wraps during the show", 0xFFFFFFFFu - 500u},
+    };
+    auto saved = qMusic::milliseconds;
+    qMusic::milliseconds = readFakeUptime;
+    for (const Case& c : cases) {
+        qMusic m(nullptr);
+        m.enable = false;
+        m.open();
+        fakeUptime = c.atPlay;
+        m.play();
+        for (DWORD elapsed : {0u, 1u, 17u, 1001u, 60017u, 216999u}) {
+            fakeUptime = c.atPlay + elapsed;
+            m.updateTime();
+            EXPECT_EQ(m.time, static_cast<float>(elapsed / 1000.0)) << c.what << ", " << elapsed << " ms in";
+        }
+    }
+    qMusic::milliseconds = saved;
 }
 
 TEST_F(Music, SpectrumFillsTheBufferOfTheSizeAsked) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "support/PrivateDisplay.h"
@@ -23,13 +24,14 @@ struct ShowRun {
 
 // Runs the show on an X server of its own (a shared one resets when another
 // test's last client leaves, dropping connections meanwhile).
-ShowRun runShow(const std::map<std::string, std::string>& archive, const std::string& audioDriver) {
+ShowRun runShow(const std::map<std::string, std::string>& archive, const std::string& audioDriver,
+                const std::string& moreEnv = "") {
     TempDir dir;
     writeZip(dir.file("data.dat"), archive);
     PrivateDisplay display;
     if (display.name.empty()) return {-2000, "no X server of our own"};
     std::string env = audioDriver.empty() ? "env -u SDL_AUDIODRIVER " : "env SDL_AUDIODRIVER=" + audioDriver + " ";
-    env += "MORVANE_ANSWER=yes DISPLAY=" + display.name + " ";
+    env += moreEnv + " MORVANE_ANSWER=yes DISPLAY=" + display.name + " ";
     std::string command = "cd '" + dir.path() + "' && " + env + "timeout 60 '" MORVANE_BINARY_DIR "/tramodine' 2>'" +
                           dir.file("stderr.txt") + "' >/dev/null";
     int status = std::system(command.c_str());
@@ -57,6 +59,15 @@ TEST(MusicE2E, AShortTrackPlaysAndTheProgramEndsCleanly) {
         EXPECT_EQ(run.exitCode, 0) << "driver '" << driver << "'\n" << run.errors;
         EXPECT_EQ(run.errors.find("BASS ERROR"), std::string::npos) << run.errors;
     }
+}
+
+TEST(MusicE2E, NoSoundDeviceSaysSoInOneLine) {
+    // ALSA asked for a device that does not exist fails on any machine, and
+    // would write its own diagnostics.
+    ShowRun run = runShow(withTrack(toneMp3(44100, 2, 13230, 440.0)), "alsa", "AUDIODEV=morvane-no-such-device");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(std::regex_match(run.errors, std::regex("music: no sound device \\([^\n]+\\): playing on the silent device\n")))
+        << run.errors;
 }
 
 TEST(MusicE2E, BadOrMissingTrackEndsWithItsMessage) {

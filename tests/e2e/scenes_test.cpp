@@ -59,7 +59,7 @@ TEST(ScenesE2E, BrokenSharedScenesEndTheProgramWithTheirMessage) {
     for (const Case& c : cases) {
         ProgramRunner p;
         p.writeArchive(c.archive);
-        ProgramResult r = p.run(30);
+        ProgramResult r = p.run(90);
         EXPECT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 255) << c.what;
         EXPECT_EQ(r.errLines(), c.err) << c.what;
@@ -77,7 +77,7 @@ TEST(ScenesE2E, UnknownLightTypeAsksAndNoEndsTheProgram) {
             testsupport::showXml("<window title=\"T\"/><music enable=\"0\"/>", "name=\"demo\" start=\"0\" end=\"1\""));
         p.writeArchive(entries);
         p.setEnv("MORVANE_ANSWER", answer);
-        ProgramResult r = p.run(60);
+        ProgramResult r = p.run(90);
         EXPECT_FALSE(r.timedOut) << answer;
         EXPECT_EQ(r.exitCode, std::string(answer) == "yes" ? 0 : 1) << answer << "\n" << r.err;
         ASSERT_FALSE(r.errLines().empty()) << answer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "support/ToneMp3.h"
 #include "platform/audio/Bass.h"
 #include "platform/audio/Mp3Source.h"
+#include "platform/audio/Spectrum.h"
 
 using testsupport::toneMp3;
 
@@ -253,6 +255,23 @@ INSTANTIATE_TEST_SUITE_P(Devices, AudioDevice, ::testing::Values(0, -1),
                              return info.param == 0 ? std::string("NoSound") : std::string("Default");
                          });
 
+TEST(Spectrum, EachSizeKeepsItsOwnTables) {
+    // Sizes used in turn give what a spectrum made for one size alone gives.
+    std::vector<float> samples(8192);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * kBinTone * i / 44100.0) +
+                                        0.1 * std::sin(0.37 * i));
+    Spectrum shared;
+    for (int size : {1024, 256, 8192, 1024, 512, 256}) {
+        std::vector<float> got(static_cast<size_t>(size), -1.0f), alone(static_cast<size_t>(size), -2.0f);
+        shared.compute(size, samples.data(), got.data());
+        Spectrum fresh;
+        fresh.compute(size, samples.data(), alone.data());
+        EXPECT_EQ(got, alone) << size << " points";
+        EXPECT_EQ(std::max_element(got.begin(), got.end()) - got.begin(), size / 32) << size << " points";
+    }
+}
+
 TEST(AudioInit, CallsBeforeInitFail) {
     EXPECT_FALSE(BASS_Start());
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
@@ -269,11 +288,13 @@ TEST(AudioInit, NoUsableDriverFailsTheDefaultDeviceButNotTheSilentOne) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+    EXPECT_STRNE(audioDeviceError(), "") << "says why";
     if (saved) setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
     else unsetenv("SDL_AUDIODRIVER");
     // The silent device needs no driver at all.
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     EXPECT_EQ(BASS_ErrorGetCode(), 0);
+    EXPECT_STREQ(audioDeviceError(), "");
     BASS_Free();
 }
 

@@ -86,6 +86,176 @@ technique B { pass { } }
     EXPECT_TRUE(compiled->ok) << compiled->listing << d.source;
 }
 
+// Names far longer than any author writes, in every place the parser reads a
+// name or a value, must not exhaust the stack.
+TEST(CgText, VeryLongNamesParseWithoutRecursion) {
+    const std::string name(200000, 'n');
+    cgx::EffectDesc d;
+    std::string listing;
+    const std::string src = "float " + name + " = 1.5;\n"
+                            "sampler2D s = sampler_state { Texture = <" + name + ">; MinFilter = " + name + "; };\n"
+                            "technique t { pass {\n  FragmentProgram = compile arbfp1 " + name + "(" + name + ");\n} }\n";
+    ASSERT_TRUE(cgx::parseEffect(src, d, listing)) << listing.substr(0, 200);
+    ASSERT_EQ(d.defaults.size(), 1u);
+    EXPECT_EQ(d.defaults[0].name, name);
+    ASSERT_EQ(d.samplers.size(), 1u);
+    EXPECT_EQ(d.samplers[0].texture, name);
+    ASSERT_EQ(d.techniques.size(), 1u);
+    const cgx::ProgramAssignment& fp = d.techniques[0].passes[0].fragment;
+    EXPECT_EQ(fp.entry, name);
+    EXPECT_EQ(fp.args, std::vector<std::string>{name});
+    EXPECT_EQ(fp.line, 4);
+
+    // Through the runtime (preprocessor and compiler too) it fails with a listing.
+    CGcontext ctx = cgCreateContext();
+    EXPECT_EQ(cgCreateEffect(ctx, src.c_str(), nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    EXPECT_NE(cgGetLastListing(ctx), nullptr);
+    cgDestroyContext(ctx);
+
+    // A broken assignment with a long name fails with its line.
+    cgx::EffectDesc broken;
+    listing.clear();
+    EXPECT_FALSE(cgx::parseEffect("\n\ntechnique t { pass { VertexProgram = " + name + "; } }", broken, listing));
+    EXPECT_EQ(listing.rfind("(3) : error: expected \"compile <profile> <entry>()\"", 0), 0u) << listing.substr(0, 80);
+}
+
+TEST(CgText, CompileArgumentsAndLineDirectives) {
+    const char* src = "technique t {\n"
+                      "#line 40\n"
+                      "  pass { VertexProgram = compile arbvp1 v(float4(1, 2, 3, 4), {0.5, f(1, 2)}, true);\n"
+                      "         FragmentProgram = compile arbfp1 f( ); }\n"
+                      "}\n"
+                      "#line 7\n"
+                      "technique u { pass { Nothing = ; } }\n";
+    cgx::EffectDesc d;
+    std::string listing;
+    ASSERT_TRUE(cgx::parseEffect(src, d, listing)) << listing;
+    const cgx::PassDesc& p = d.techniques[0].passes[0];
+    EXPECT_EQ(p.vertex.args, (std::vector<std::string>{"float4(1, 2, 3, 4)", "{0.5, f(1, 2)}", "true"}));
+    EXPECT_EQ(p.vertex.line, 40);
+    EXPECT_TRUE(p.fragment.args.empty());
+    EXPECT_EQ(p.fragment.line, 41);
+    ASSERT_EQ(d.techniques[1].passes[0].states.size(), 1u);
+    EXPECT_EQ(d.techniques[1].passes[0].states[0].line, 7);
+}
+
+TEST(CgText, PreprocessingKeepsTheAuthorsLines) {
+    const std::string src = "#ifndef N\n#define N 1\n#endif\n#if N > 2\nfloat big = N;\n#else\nfloat small = N;\n#endif\n"
+                            "float line = __LINE__;\n";
+    struct Case {
+        std::vector<std::string> options;
+        const char* line5;
+        const char* line7;
+    } cases[] = {
+        {{}, "", "float small = 1;"},
+        {{"-DN=3"}, "float big = 3;", ""},
+        {{"-DN=3", "-UN"}, "", "float small = 1;"},
+        {{"-D", "N=4"}, "float big = 4;", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        std::string listing;
+        ASSERT_TRUE(cgx::preprocess(src, c.options, out, listing)) << listing;
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(out.substr(start, nl - start));
+        ASSERT_GE(lines.size(), 9u) << out;
+        EXPECT_EQ(lines[4], c.line5) << out;
+        EXPECT_EQ(lines[6], c.line7) << out;
+        EXPECT_EQ(lines[8], "float line = 9;") << out;
+    }
+    std::string out;
+    std::string listing;
+    EXPECT_FALSE(cgx::preprocess("float a;\n#include \"x.cg\"\n", {}, out, listing));
+    EXPECT_EQ(listing.rfind("(2) : error: '#include' : #include is not supported", 0), 0u) << listing;
+    listing.clear();
+    EXPECT_FALSE(cgx::preprocess("float a;\n", {"-DX(=1"}, out, listing));
+    EXPECT_EQ(listing, "error: invalid compiler option \"-DX(=1\"\n");
+    listing.clear();
+    EXPECT_TRUE(cgx::preprocess("float a = F(2);\n", {"-DF(x)=(x * 2)"}, out, listing)) << listing;
+    EXPECT_EQ(out, "float a =(2 * 2);\n");
+}
+
+// What a compiled stage says about its uniforms: structures as members,
+// matrices as Cg's rows and columns, defaults from the initialisers.
+TEST(CgText, CompiledUniformsWithStructuresMatricesAndDefaults) {
+    const char* src = R"(
+struct Light { float3 colour; float2x3 spin; };
+uniform Light light = { float3(1, 0.5, 0), float2x3(1, 2, 3, 4, 5, 6) };
+uniform Light more[2];
+float gain = 2;
+float4 psMain(uniform float3x2 tall, uniform float bias = 0.25) : COLOR
+{
+    return float4(light.colour * gain + mul(light.spin, more[1].colour).xyy + mul(tall, float2(bias, 1)), 1);
+}
+)";
+    auto r = cgx::compileStage(src, "psMain", cgx::Stage::Fragment, "arbfp1", {});
+    ASSERT_TRUE(r->ok) << r->listing;
+    EXPECT_EQ(r->entryUniforms, (std::vector<std::string>{"tall", "bias"}));
+    auto find = [&](const std::string& name) -> const cgx::UniformInfo* {
+        for (const auto& u : r->uniforms)
+            if (u.name == name) return &u;
+        return nullptr;
+    };
+    for (const char* name : {"light", "more", "more[1]"}) EXPECT_EQ(find(name), nullptr) << name;
+    const cgx::UniformInfo* colour = find("light.colour");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->glslName, "cgx_fsg.light.colour");
+    EXPECT_EQ(colour->defaults, (std::vector<float>{1, 0.5f, 0}));
+    const cgx::UniformInfo* spin = find("light.spin");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_TRUE(spin->matrix);
+    EXPECT_EQ(spin->rows, 2);
+    EXPECT_EQ(spin->columns, 3);
+    EXPECT_EQ(spin->defaults, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    ASSERT_NE(find("more[1].colour"), nullptr);
+    EXPECT_EQ(find("more[1].colour")->glslName, "cgx_fsg.more[1].colour");
+    EXPECT_TRUE(find("more[1].colour")->defaults.empty());
+    ASSERT_NE(find("tall"), nullptr);
+    EXPECT_EQ(find("tall")->rows, 3);
+    EXPECT_EQ(find("tall")->columns, 2);
+    ASSERT_NE(find("bias"), nullptr);
+    EXPECT_EQ(find("bias")->defaults, std::vector<float>{0.25f});
+    EXPECT_EQ(find("gain")->defaults, std::vector<float>{2});
+}
+
+// Loop counters and literal indexes bound glstate.light[]; text that is no
+// such expression is left for the compiler, deeply nested or not.
+TEST(CgText, LightIndexRangesFromLoopsAndLiterals) {
+    struct Case {
+        const char* body;
+        bool ok;
+    } cases[] = {
+        {"for (int i = 0; i < 8; i++) s += glstate.light[i].diffuse;", true},
+        {"for (int i = 0; i <= 8; i++) s += glstate.light[i].diffuse;", false},
+        {"for (int i = 0; i < 0; i++) s += glstate.light[i + 20].diffuse;", true},
+        {"for (int i = 7; i > 0; i -= 1) { s += glstate.light[i].diffuse; }", true},
+        {"for (int i = 0; i < 4; ++i) for (int j = 0; j < 2; j++) s += glstate.light[i * 2 + j].diffuse;", true},
+        {"for (int i = 0; i < 4; ++i) for (int j = 0; j < 3; j++) s += glstate.light[i * 2 + j].diffuse;", false},
+        {"for (int i = 0; i < 4; ++i) {} s += glstate.light[i].diffuse;", true},  // i is out of scope: clamped
+        {"s += glstate.light[(((((((((((((((((((((((((((((((((((1)))))))))))))))))))))))))))))))))))].diffuse;", true},
+        {"s += glstate.light[2 * (3 + 1)].diffuse;", false},
+        {"s += glstate.light[int(7.0)].diffuse;", true},
+    };
+    for (const Case& c : cases) {
+        const std::string src = "float4 psMain() : COLOR {\n  float4 s = 0;\n  int i = 3;\n  " + std::string(c.body) +
+                                "\n  return s;\n}\n";
+        auto r = cgx::compileStage(src, "psMain", cgx::Stage::Fragment, "arbfp1", {});
+        EXPECT_EQ(r->ok, c.ok) << c.body << "\n" << r->listing;
+        if (!c.ok) {
+            EXPECT_NE(r->listing.find("(4) : error: glstate.light["), std::string::npos) << r->listing;
+        }
+    }
+    // Light indexes inside light indexes, far deeper than anyone writes.
+    std::string nested = "0";
+    for (int k = 0; k < 2000; ++k) nested = "glstate.light[" + nested + "].diffuse.x";
+    auto r = cgx::compileStage("float4 psMain() : COLOR { return " + nested + "; }", "psMain", cgx::Stage::Fragment,
+                               "arbfp1", {});
+    EXPECT_FALSE(r->ok);
+}
+
 TEST(CgText, ErrorsWithoutAContextOrSource) {
     EXPECT_EQ(cgCreateProgram(nullptr, CG_SOURCE, "x", CG_PROFILE_ARBFP1, "main", nullptr), nullptr);
     EXPECT_EQ(cgGetError(), CG_INVALID_CONTEXT_HANDLE_ERROR);

@@ -47,11 +47,12 @@ std::string parameter(const std::string& name, const std::string& value) {
     return "<parameter name=\"" + name + "\" value=\"" + value + "\"/>";
 }
 
-// The demo's font, screen quad and two sky boxes, every face the same picture.
+// The demo's font, screen quad, blur and two sky boxes, every face the same picture.
 std::string sharedAssets() {
     std::string xml = "<resource type=\"font\" name=\"font\">" + parameter("filename", backslashed(kFontEntry)) +
                       parameter("size", "0.0625,0.0625") + parameter("width", "1") + "</resource>";
     xml += "<resource type=\"mesh\" name=\"plane\">" + parameter("make", "plane") + "</resource>";
+    xml += "<resource type=\"postprocess\" name=\"blur\">" + parameter("type", "blur") + "</resource>";
     for (const char* sky : {"skybox1", "skybox2"}) {
         xml += std::string("<resource type=\"skybox\" name=\"") + sky + "\">";
         for (const char* face : {"upFile", "leftFile", "forwardFile", "rightFile", "backFile", "downFile"})
@@ -70,7 +71,6 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 
 std::string withSharedPictures(const std::string& demoXml) {
     std::string resources = sharedAssets();
-    resources += "<resource type=\"postprocess\" name=\"blur\">" + parameter("type", "blur") + "</resource>";
     for (const Picture& p : kSharedScenes)
         resources += std::string("<resource type=\"scene\" name=\"") + p.name + "\">" +
                      parameter("filename", backslashed(p.entry)) + "</resource>";
@@ -97,9 +97,10 @@ std::map<std::string, std::string> showArchive(const std::string& demoXml, const
         {kShared[0].entry, encodePng(solidImage(8, 8, {200, 40, 40, 255}))},
         {kShared[1].entry, encodePng(solidImage(8, 8, {40, 200, 40, 255}))},
         {kShared[2].entry, encodePng(solidImage(16, 8, {40, 40, 200}))},
+        {"data/shader/gaussianblur.cg",
+         readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
         {kFontEntry, encodePng(solidImage(16, 16, {255, 255, 255, 255}))},
         {kSkyFaceEntry, encodePng(solidImage(4, 4, {10, 10, 40}))},
-        {"data/shader/gaussianblur.cg", readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
     };
     for (const Picture& p : kSharedScenes) entries[p.entry] = kSceneText;
     if (!music.empty()) entries["music.mp3"] = music;

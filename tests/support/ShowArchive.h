@@ -1,7 +1,7 @@
 #pragma once
 // The smallest archive the show starts on: its demo.xml, the loading screen's
-// pictures and the font, screen quad, blur, sky boxes, scenes and pictures
-// the demo shares, optionally with music.
+// pictures and the font, screen quad, blur, sky boxes, scenes and pictures the demo
+// shares, optionally with music.
 //
 //   std::string xml = showXml("<window title=\"T\"/><music enable=\"0\"/>");
 //   writeZip(path, showArchive(xml));

@@ -44,22 +44,25 @@ void writeZip(const std::string& zipPath, const std::map<std::string, std::strin
 }
 
 std::map<std::string, std::string> readZip(const std::string& zipPath) {
+    unzFile uf = unzOpen(zipPath.c_str());
+    if (!uf) throw std::runtime_error("unzOpen failed: " + zipPath);
     std::map<std::string, std::string> entries;
-    unzFile zf = unzOpen(zipPath.c_str());
-    if (!zf) throw std::runtime_error("unzOpen failed: " + zipPath);
-    for (int r = unzGoToFirstFile(zf); r == UNZ_OK; r = unzGoToNextFile(zf)) {
-        char name[1024] = {0};
+    for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
         unz_file_info info{};
-        if (unzGetCurrentFileInfo(zf, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzOpenCurrentFile(zf) != UNZ_OK)
-            throw std::runtime_error("cannot read an entry of " + zipPath);
+        char name[1024] = {};
+        bool ok = unzGetCurrentFileInfo(uf, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) == UNZ_OK &&
+                  unzOpenCurrentFile(uf) == UNZ_OK;
         std::string bytes(info.uncompressed_size, '\0');
-        int got = bytes.empty() ? 0 : unzReadCurrentFile(zf, &bytes[0], static_cast<unsigned>(bytes.size()));
-        unzCloseCurrentFile(zf);
-        if (got != static_cast<int>(bytes.size())) throw std::runtime_error(std::string("short entry ") + name);
-        entries[name] = std::move(bytes);
+        ok = ok && unzReadCurrentFile(uf, bytes.data(), static_cast<unsigned>(bytes.size())) ==
+                       static_cast<int>(bytes.size());
+        ok = unzCloseCurrentFile(uf) == UNZ_OK && ok;
+        if (!ok) {
+            unzClose(uf);
+            throw std::runtime_error("cannot read " + std::string(name) + " in " + zipPath);
+        }
+        entries[name] = bytes;
     }
-    unzClose(zf);
+    unzClose(uf);
     return entries;
 }
 

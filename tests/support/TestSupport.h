@@ -25,7 +25,7 @@ private:
 // Writes a zip archive of the given entries (name -> bytes), deflated unless
 // `store` is set.
 void writeZip(const std::string& zipPath, const std::map<std::string, std::string>& entries, bool store = false);
-// Every entry of a zip archive (name -> bytes).
+// Every entry of a zip archive (name -> bytes); throws when it cannot be read.
 std::map<std::string, std::string> readZip(const std::string& zipPath);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

@@ -7,6 +7,7 @@
 #include "platform/audio/Bass.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/audio/Mp3Source.h"
@@ -71,6 +73,7 @@ public:
     DWORD nextHandle = 0x10001;
     Spectrum spectrum;
     std::vector<float> fftInput;
+    std::string deviceError;  // why the sound device last failed to open
 
     Channel* find(DWORD handle) {
         auto it = channels.find(handle);
@@ -166,6 +169,22 @@ void audioCallback(void*, Uint8* stream, int length) {
 
 void shutdownAtExit() { BASS_Free(); }
 
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes every failed probe of a missing sound card to standard error
+// itself. Its library is the one SDL opens; its messages are dropped, and
+// SDL's error text says what failed.
+void quietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(dropAlsaMessage);
+}
+
 }  // namespace
 
 BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
@@ -179,7 +198,11 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
 
     SDL_AudioDeviceID id = 0;
     if (device != 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return failWith(BASS_ERROR_DRIVER, 0);
+        quietAlsa();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            o.deviceError = SDL_GetError();
+            return failWith(BASS_ERROR_DRIVER, 0);
+        }
         SDL_AudioSpec want{};
         want.freq = static_cast<int>(freq);
         want.format = AUDIO_F32SYS;
@@ -189,10 +212,12 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
         SDL_AudioSpec have{};
         id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (id == 0) {
+            o.deviceError = SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return failWith(BASS_ERROR_DRIVER, 0);
         }
     }
+    o.deviceError.clear();
     {
         std::lock_guard<std::mutex> guard(o.lock);
         o.initialised = true;
@@ -463,3 +488,5 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
 }
 
 int BASS_ErrorGetCode() { return lastError; }
+
+const char* audioDeviceError() { return output().deviceError.c_str(); }

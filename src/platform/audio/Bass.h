@@ -81,3 +81,5 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 
 // The error code of this thread's last call (0 after a success).
 int BASS_ErrorGetCode();
+// Why the last BASS_Init of a sound device could not open it ("" after a success).
+const char* audioDeviceError();

@@ -1,11 +1,13 @@
 #pragma once
-// Magnitude spectra of real sample blocks (kissfft), one plan per size.
+// Magnitude spectra of real sample blocks (kissfft). Each size keeps its plan,
+// its window table and its work buffers, made on its first use.
 #include <map>
+#include <memory>
 #include <vector>
 
 class Spectrum {
 public:
-    Spectrum() = default;
+    Spectrum();
     ~Spectrum();
     Spectrum(const Spectrum&) = delete;
     Spectrum& operator=(const Spectrum&) = delete;
@@ -16,6 +18,6 @@ public:
     void compute(int size, const float* samples, float* out);
 
 private:
-    std::map<int, void*> plans;
-    std::vector<float> windowed;
+    struct Plan;
+    std::map<int, std::unique_ptr<Plan>> plans;
 };

@@ -37,6 +37,14 @@ enum CGprofile {
 };
 
 enum CGGLenum {
+    CG_GL_MATRIX_IDENTITY = 0,
+    CG_GL_MATRIX_TRANSPOSE = 1,
+    CG_GL_MATRIX_INVERSE = 2,
+    CG_GL_MATRIX_INVERSE_TRANSPOSE = 3,
+    CG_GL_MODELVIEW_MATRIX = 4,
+    CG_GL_PROJECTION_MATRIX = 5,
+    CG_GL_TEXTURE_MATRIX = 6,
+    CG_GL_MODELVIEW_PROJECTION_MATRIX = 7,
     CG_GL_VERTEX = 8,
     CG_GL_FRAGMENT = 9,
 };
@@ -62,6 +70,8 @@ enum CGerror {
     CG_PROGRAM_BIND_ERROR = 5,
     CG_PROGRAM_NOT_LOADED_ERROR = 6,
     CG_INVALID_VALUE_TYPE_ERROR = 8,
+    CG_NOT_MATRIX_PARAM_ERROR = 9,
+    CG_INVALID_ENUMERANT_ERROR = 10,
     CG_INVALID_CONTEXT_HANDLE_ERROR = 16,
     CG_INVALID_PROGRAM_HANDLE_ERROR = 17,
     CG_INVALID_EFFECT_HANDLE_ERROR = 40,
@@ -101,17 +111,65 @@ void cgGLBindProgram(CGprogram program);
 void cgGLUnbindProgram(CGprofile profile);
 CGprofile cgGetProgramProfile(CGprogram program);
 
-// Parameters.
+// Parameters. A structure's members are parameters named "s.member" (and
+// "s[1].member" in arrays of structures); matrices hold their values row by row.
 CGparameter cgGetNamedParameter(CGprogram program, const char* name);
 const char* cgGetParameterName(CGparameter parameter);
+// 1 x n for a vector of n, rows x columns for a matrix; 0 for a structure.
+int cgGetParameterRows(CGparameter parameter);
+int cgGetParameterColumns(CGparameter parameter);
+// Elements of an array (0 for no array); only dimension 0.
+int cgGetArraySize(CGparameter parameter, int dimension);
+// An element of an array of structures.
+CGparameter cgGetArrayParameter(CGparameter array, int index);
+CGparameter cgGetFirstStructParameter(CGparameter structure);
+CGparameter cgGetNamedStructParameter(CGparameter structure, const char* member);
+// The next member of the same structure.
+CGparameter cgGetNextParameter(CGparameter parameter);
 void cgSetParameter1f(CGparameter parameter, float x);
 void cgSetParameter2f(CGparameter parameter, float x, float y);
 void cgSetParameter3f(CGparameter parameter, float x, float y, float z);
 void cgSetParameter4f(CGparameter parameter, float x, float y, float z, float w);
 void cgSetParameter1i(CGparameter parameter, int x);
-// Reads the parameter's current value into values (up to count floats); the
-// number of floats written.
+// Up to count values (arrays element by element, matrices by rows "r" or by
+// columns "c"); the getters give the number of values written. Until a value
+// is set, a parameter holds the default of its initialiser.
+void cgSetParameterValuefr(CGparameter parameter, int count, const float* values);
+void cgSetParameterValuefc(CGparameter parameter, int count, const float* values);
+void cgSetParameterValuedr(CGparameter parameter, int count, const double* values);
+void cgSetParameterValuedc(CGparameter parameter, int count, const double* values);
+void cgSetParameterValueir(CGparameter parameter, int count, const int* values);
+void cgSetParameterValueic(CGparameter parameter, int count, const int* values);
 int cgGetParameterValuefr(CGparameter parameter, int count, float* values);
+int cgGetParameterValuefc(CGparameter parameter, int count, float* values);
+int cgGetParameterValuedr(CGparameter parameter, int count, double* values);
+int cgGetParameterValuedc(CGparameter parameter, int count, double* values);
+int cgGetParameterValueir(CGparameter parameter, int count, int* values);
+int cgGetParameterValueic(CGparameter parameter, int count, int* values);
+// Matrix parameters: rows x columns values, by rows ("r") or by columns ("c").
+void cgSetMatrixParameterfr(CGparameter parameter, const float* matrix);
+void cgSetMatrixParameterfc(CGparameter parameter, const float* matrix);
+void cgSetMatrixParameterdr(CGparameter parameter, const double* matrix);
+void cgSetMatrixParameterdc(CGparameter parameter, const double* matrix);
+void cgSetMatrixParameterir(CGparameter parameter, const int* matrix);
+void cgSetMatrixParameteric(CGparameter parameter, const int* matrix);
+void cgGetMatrixParameterfr(CGparameter parameter, float* matrix);
+void cgGetMatrixParameterfc(CGparameter parameter, float* matrix);
+void cgGetMatrixParameterdr(CGparameter parameter, double* matrix);
+void cgGetMatrixParameterdc(CGparameter parameter, double* matrix);
+void cgGetMatrixParameterir(CGparameter parameter, int* matrix);
+void cgGetMatrixParameteric(CGparameter parameter, int* matrix);
+void cgGLSetMatrixParameterfr(CGparameter parameter, const float* matrix);
+void cgGLSetMatrixParameterfc(CGparameter parameter, const float* matrix);
+void cgGLSetMatrixParameterdr(CGparameter parameter, const double* matrix);
+void cgGLSetMatrixParameterdc(CGparameter parameter, const double* matrix);
+void cgGLGetMatrixParameterfr(CGparameter parameter, float* matrix);
+void cgGLGetMatrixParameterfc(CGparameter parameter, float* matrix);
+void cgGLGetMatrixParameterdr(CGparameter parameter, double* matrix);
+void cgGLGetMatrixParameterdc(CGparameter parameter, double* matrix);
+// A float4x4 parameter from the current GL matrix (CG_GL_*_MATRIX), as it is
+// or transformed (CG_GL_MATRIX_IDENTITY, _TRANSPOSE, _INVERSE, _INVERSE_TRANSPOSE).
+void cgGLSetStateMatrixParameter(CGparameter parameter, CGGLenum matrix, CGGLenum transform);
 void cgDisconnectParameter(CGparameter parameter);
 void cgGLSetTextureParameter(CGparameter parameter, GLuint texture);
 GLuint cgGLGetTextureParameter(CGparameter parameter);

@@ -1,4 +1,5 @@
 #include "platform/cg/CgCompiler.h"
+#include "platform/cg/CgEffectParser.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -122,11 +123,192 @@ bool stateValueFor(const std::string& key, StateValue& out) {
 }
 
 // Cg source rewritten for glslang's HLSL front end.
+// The values an integer expression can take: [lo, hi], empty when lo > hi.
+struct Range {
+    long long lo = 0, hi = 0;
+};
+
+// A for loop whose counter runs over a known range.
+struct Loop {
+    std::string counter;
+    Range range;
+    size_t headerEnd = 0;  // the ')' that closes the loop's header
+    bool active = false;   // inside the body
+    bool braced = false;
+    int depth = 0;         // brace depth of the body
+};
+
 struct Translation {
     std::string hlsl;
     std::set<std::string> stateKeys;
     std::set<std::string> rectSamplers;  // GLSL names
+    std::string errors;                  // "(line) : error: ..." lines
+    int line = 1;
+    std::vector<Loop> loops;
 };
+
+// Integer expressions of literals, + - * / and the counters of enclosing
+// loops, evaluated over ranges. False when the expression is anything else.
+class RangeEvaluator {
+public:
+    RangeEvaluator(const std::string& text, const std::vector<Loop>& loops) : s(text), loops(loops) {}
+
+    bool evaluate(Range& out) {
+        bool ok = sum(out, 0);
+        space();
+        return ok && k == s.size();
+    }
+
+private:
+    // Ranges beyond any light or loop count are not followed further.
+    static bool sane(const Range& r) {
+        const long long limit = 1000000000LL;  // products of two stay within long long
+        return r.lo > -limit && r.lo < limit && r.hi > -limit && r.hi < limit;
+    }
+    void space() {
+        while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
+    }
+    bool sum(Range& r, int depth) {
+        if (!product(r, depth)) return false;
+        while (true) {
+            space();
+            if (k >= s.size() || (s[k] != '+' && s[k] != '-')) return true;
+            char op = s[k++];
+            Range b;
+            if (!product(b, depth)) return false;
+            r = op == '+' ? Range{r.lo + b.lo, r.hi + b.hi} : Range{r.lo - b.hi, r.hi - b.lo};
+            if (!sane(r)) return false;
+        }
+    }
+    bool product(Range& r, int depth) {
+        if (!unary(r, depth)) return false;
+        while (true) {
+            space();
+            if (k >= s.size() || (s[k] != '*' && s[k] != '/')) return true;
+            char op = s[k++];
+            Range b;
+            if (!unary(b, depth)) return false;
+            if (op == '*') {
+                long long c[4] = {r.lo * b.lo, r.lo * b.hi, r.hi * b.lo, r.hi * b.hi};
+                r = {*std::min_element(c, c + 4), *std::max_element(c, c + 4)};
+            } else {
+                if (b.lo != b.hi || b.lo <= 0 || r.lo < 0) return false;
+                r = {r.lo / b.lo, r.hi / b.lo};
+            }
+            if (!sane(r)) return false;
+        }
+    }
+    bool unary(Range& r, int depth) {
+        if (depth > 32) return false;
+        space();
+        if (k < s.size() && (s[k] == '-' || s[k] == '+')) {
+            char op = s[k++];
+            if (!unary(r, depth + 1)) return false;
+            if (op == '-') r = {-r.hi, -r.lo};
+            return true;
+        }
+        if (k < s.size() && s[k] == '(') {
+            ++k;
+            if (!sum(r, depth + 1)) return false;
+            space();
+            if (k >= s.size() || s[k] != ')') return false;
+            ++k;
+            return true;
+        }
+        if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+            size_t start = k;
+            while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+            if (k - start > 9) return false;
+            long long v = std::stoll(s.substr(start, k - start));
+            if (k < s.size() && (s[k] == 'u' || s[k] == 'U')) ++k;
+            if (k < s.size() && s[k] == '.') {  // 2.0
+                ++k;
+                while (k < s.size() && s[k] == '0') ++k;
+                if (k < s.size() && (s[k] == 'f' || s[k] == 'h')) ++k;
+            }
+            if (k < s.size() && (isIdentChar(s[k]) || s[k] == '.')) return false;
+            r = {v, v};
+            return true;
+        }
+        if (k < s.size() && isIdentStart(s[k])) {
+            std::string name = readIdent();
+            if (name == "int" || name == "uint") {  // a cast: int(x)
+                space();
+                return k < s.size() && s[k] == '(' && unary(r, depth + 1);
+            }
+            for (auto it = loops.rbegin(); it != loops.rend(); ++it)
+                if (it->active && it->counter == name) {
+                    r = it->range;
+                    return true;
+                }
+        }
+        return false;
+    }
+    std::string readIdent() {
+        size_t start = k;
+        while (k < s.size() && isIdentChar(s[k])) ++k;
+        return s.substr(start, k - start);
+    }
+
+    const std::string& s;
+    const std::vector<Loop>& loops;
+    size_t k = 0;
+};
+
+// The counter and range of "for (int i = a; i < b; i++)" and its kin
+// (<=, >, >=, ++i, i += 1, i--, ...); false for a header of another form.
+bool loopRange(const std::string& header, const std::vector<Loop>& loops, Loop& out) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    int depth = 0;
+    for (size_t k = 0; k <= header.size(); ++k) {
+        if (k < header.size() && (header[k] == '(' || header[k] == '[')) ++depth;
+        if (k < header.size() && (header[k] == ')' || header[k] == ']')) --depth;
+        if (k == header.size() || (header[k] == ';' && depth == 0)) {
+            parts.push_back(header.substr(start, k - start));
+            start = k + 1;
+        }
+    }
+    if (parts.size() != 3) return false;
+    auto strip = [](std::string v) {
+        size_t a = v.find_first_not_of(" \t\r\n");
+        size_t b = v.find_last_not_of(" \t\r\n");
+        return a == std::string::npos ? std::string() : v.substr(a, b - a + 1);
+    };
+    // Start: "[int] i = a".
+    std::string init = strip(parts[0]);
+    size_t eq = init.find('=');
+    if (eq == std::string::npos) return false;
+    std::string left = strip(init.substr(0, eq));
+    size_t space = left.find_last_of(" \t");
+    std::string counter = space == std::string::npos ? left : left.substr(space + 1);
+    if (counter.empty() || !isIdentStart(counter[0])) return false;
+    Range first;
+    if (!RangeEvaluator(init.substr(eq + 1), loops).evaluate(first)) return false;
+    // Condition: "i < b" and friends.
+    std::string cond = strip(parts[1]);
+    if (cond.compare(0, counter.size(), counter) != 0) return false;
+    std::string rest = strip(cond.substr(counter.size()));
+    std::string op = rest.substr(0, rest.size() > 1 && rest[1] == '=' ? 2 : 1);
+    if (op != "<" && op != "<=" && op != ">" && op != ">=") return false;
+    Range bound;
+    if (!RangeEvaluator(rest.substr(op.size()), loops).evaluate(bound)) return false;
+    // Step: up or down by a positive constant.
+    std::string step;
+    for (char c : parts[2])
+        if (!std::isspace(static_cast<unsigned char>(c))) step += c;
+    bool up = step == counter + "++" || step == "++" + counter || step.rfind(counter + "+=", 0) == 0;
+    bool down = step == counter + "--" || step == "--" + counter || step.rfind(counter + "-=", 0) == 0;
+    if (step.rfind(counter + "+=", 0) == 0 || step.rfind(counter + "-=", 0) == 0) {
+        Range by;
+        if (!RangeEvaluator(step.substr(counter.size() + 2), loops).evaluate(by) || by.lo <= 0) return false;
+    }
+    if (up && op[0] == '<') out.range = {first.lo, op == "<" ? bound.hi - 1 : bound.hi};
+    else if (down && op[0] == '>') out.range = {op == ">" ? bound.lo + 1 : bound.lo, first.hi};
+    else return false;
+    out.counter = counter;
+    return true;
+}
 
 void skipSpace(const std::string& s, size_t& i) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
@@ -139,11 +321,31 @@ std::string readIdent(const std::string& s, size_t& i) {
     return s.substr(start, i - start);
 }
 
-void translateInto(const std::string& s, Translation& t, std::string& out);
+void translateInto(const std::string& s, Translation& t, std::string& out, int nesting = 0);
 
 // After "glstate": ".matrix.mvp", ".light[i].diffuse" and friends. Returns
 // false (and consumes nothing) when the path is not understood.
-bool translateState(const std::string& s, size_t& pos, Translation& t, std::string& out) {
+// The index of glstate.light[...] must name one of the GL's lights: a reach
+// past them that the index shows is an error, an index the layer cannot
+// bound is clamped to them.
+void lightRange(const std::string& group, const std::string& inner, Translation& t, std::string& index) {
+    Range r;
+    if (!RangeEvaluator(inner, t.loops).evaluate(r)) {
+        index = "clamp(int(" + index + "), 0, " + std::to_string(kMaxLights - 1) + ")";
+        return;
+    }
+    if (r.lo > r.hi || (r.lo >= 0 && r.hi < kMaxLights)) return;
+    std::string text = inner;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::string reach = r.lo == r.hi ? "light " + std::to_string(r.lo)
+                                     : "lights " + std::to_string(r.lo) + " to " + std::to_string(r.hi);
+    t.errors += "(" + std::to_string(t.line) + ") : error: glstate." + group + "[" + text + "] reads " + reach +
+                ", but the GL has " + std::to_string(kMaxLights) + " lights (0 to " + std::to_string(kMaxLights - 1) +
+                ")\n";
+}
+
+bool translateState(const std::string& s, size_t& pos, Translation& t, std::string& out, int nesting) {
     size_t i = pos;
     skipSpace(s, i);
     if (i >= s.size() || s[i] != '.') return false;
@@ -207,7 +409,9 @@ bool translateState(const std::string& s, size_t& pos, Translation& t, std::stri
             field += "_" + sub;
         }
         key = group + "_" + field;
-        translateInto(inner, t, indexText);
+        if (nesting > 8) return false;
+        translateInto(inner, t, indexText, nesting + 1);
+        lightRange(group, inner, t, indexText);
     } else if (group == "material" || group == "lightmodel" || group == "fog") {
         std::string field;
         if (!dotIdent(field)) return false;
@@ -227,7 +431,7 @@ bool translateState(const std::string& s, size_t& pos, Translation& t, std::stri
     return true;
 }
 
-void translateInto(const std::string& s, Translation& t, std::string& out) {
+void translateInto(const std::string& s, Translation& t, std::string& out, int nesting) {
     static const std::map<std::string, std::string> words = {
         {"fixed", "half"},           {"fixed1", "half1"},         {"fixed2", "half2"},
         {"fixed3", "half3"},         {"fixed4", "half4"},         {"fixed2x2", "half2x2"},
@@ -237,9 +441,44 @@ void translateInto(const std::string& s, Translation& t, std::string& out) {
     };
     size_t i = 0;
     bool rectDeclaration = false;
+    const bool top = nesting == 0;
+    int braces = 0;
+    int parens = 0;
     while (i < s.size()) {
+        const size_t from = i;
         char c = s[i];
-        if (c == '"') {
+        if (top) {
+            // Loop bodies: a loop's counter range holds from its header's end
+            // to the end of its body.
+            for (Loop& loop : t.loops) {
+                if (loop.active || i <= loop.headerEnd) continue;
+                if (std::isspace(static_cast<unsigned char>(c))) break;
+                loop.active = true;
+                loop.braced = c == '{';
+                loop.depth = braces + (loop.braced ? 1 : 0);
+            }
+            if (c == '(') ++parens;
+            if (c == ')') --parens;
+            if (c == '{') ++braces;
+            if (c == '}') --braces;
+            while (!t.loops.empty() && t.loops.back().active &&
+                   (braces < t.loops.back().depth ||
+                    (!t.loops.back().braced && c == ';' && parens == 0 && braces == t.loops.back().depth)))
+                t.loops.pop_back();
+        }
+        if (top && c == '#') {
+            // A directive line passes as it is; "#line N" renumbers the next line.
+            size_t end = s.find('\n', i);
+            if (end == std::string::npos) end = s.size();
+            std::string directive = s.substr(i, end - i);
+            out += directive;
+            i = end;
+            size_t k = directive.find_first_not_of(" \t", 1);
+            if (k != std::string::npos && directive.compare(k, 4, "line") == 0) {
+                long n = std::strtol(directive.c_str() + k + 4, nullptr, 10);
+                if (n > 0 && n < 1000000000) t.line = static_cast<int>(n) - 1;
+            }
+        } else if (c == '"') {
             size_t start = i++;
             while (i < s.size() && s[i] != '"' && s[i] != '\n') {
                 if (s[i] == '\\') ++i;
@@ -263,26 +502,48 @@ void translateInto(const std::string& s, Translation& t, std::string& out) {
             out.append(s, start, i - start);
         } else if (isIdentStart(c)) {
             std::string word = readIdent(s, i);
+            if (top && word == "for") {
+                size_t open = i;
+                while (open < s.size() && std::isspace(static_cast<unsigned char>(s[open]))) ++open;
+                if (open < s.size() && s[open] == '(') {
+                    // Headers are short: one that runs on is left alone.
+                    int depth = 0;
+                    size_t close = open;
+                    const size_t limit = std::min(s.size(), open + 4096);
+                    for (; close < limit; ++close) {
+                        if (s[close] == '(') ++depth;
+                        if (s[close] == ')' && --depth == 0) break;
+                    }
+                    if (close >= limit) close = s.size();
+                    Loop loop;
+                    if (close < s.size() && loopRange(s.substr(open + 1, close - open - 1), t.loops, loop)) {
+                        loop.headerEnd = close;
+                        t.loops.push_back(loop);
+                    }
+                }
+            }
             if (word == "glstate") {
-                if (translateState(s, i, t, out)) continue;
-                out += word;
-                continue;
-            }
-            if (rectDeclaration) {
-                t.rectSamplers.insert(glslIdentifier(word));
-                rectDeclaration = false;
-            }
-            auto it = words.find(word);
-            if (it != words.end()) {
-                if (word == "samplerRECT") rectDeclaration = true;
-                out += it->second;
+                if (!translateState(s, i, t, out, nesting)) out += word;
             } else {
-                out += glslIdentifier(word);
+                if (rectDeclaration) {
+                    t.rectSamplers.insert(glslIdentifier(word));
+                    rectDeclaration = false;
+                }
+                auto it = words.find(word);
+                if (it != words.end()) {
+                    if (word == "samplerRECT") rectDeclaration = true;
+                    out += it->second;
+                } else {
+                    out += glslIdentifier(word);
+                }
             }
         } else {
             out += c;
             ++i;
         }
+        if (top)
+            t.line += static_cast<int>(
+                std::count(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(i), '\n'));
     }
 }
 
@@ -302,54 +563,131 @@ std::string prelude(const Translation& t) {
     return p;
 }
 
-std::string preamble(const std::vector<std::string>& options) {
-    std::string p;
+bool isIdentifier(const std::string& s) {
+    if (s.empty() || !isIdentStart(s[0])) return false;
+    for (char c : s)
+        if (!isIdentChar(c)) return false;
+    return true;
+}
+
+// "NAME" or "NAME(a, b)" as the left side of a -D option.
+bool isMacroName(const std::string& s) {
+    size_t open = s.find('(');
+    if (open == std::string::npos) return isIdentifier(s);
+    if (!isIdentifier(s.substr(0, open)) || s.back() != ')') return false;
+    std::string params = s.substr(open + 1, s.size() - open - 2);
+    size_t start = 0;
+    while (true) {
+        size_t comma = params.find(',', start);
+        std::string p = params.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t a = p.find_first_not_of(" \t");
+        size_t b = p.find_last_not_of(" \t");
+        p = a == std::string::npos ? std::string() : p.substr(a, b - a + 1);
+        if (!isIdentifier(p) && !(p.empty() && comma == std::string::npos && start == 0)) return false;
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// The -D and -U options as #define and #undef lines, in their order; other
+// options are ignored.
+bool preamble(const std::vector<std::string>& options, std::string& p, std::string& listing) {
     for (size_t k = 0; k < options.size(); ++k) {
         std::string o = options[k];
         if ((o == "-D" || o == "-U") && k + 1 < options.size()) o += options[++k];
-        if (o.size() > 2 && o[0] == '-' && (o[1] == 'D' || o[1] == 'U')) {
-            std::string def = o.substr(2);
-            std::string name = def;
-            std::string value = "1";
-            size_t eq = def.find('=');
-            if (eq != std::string::npos) {
-                name = def.substr(0, eq);
-                value = def.substr(eq + 1);
-            }
-            if (name.empty()) continue;
-            p += "#undef " + name + "\n";
-            if (o[1] == 'D') p += "#define " + name + " " + value + "\n";
+        if (o.size() < 2 || o[0] != '-' || (o[1] != 'D' && o[1] != 'U')) continue;
+        std::string def = o.substr(2);
+        std::string name = def;
+        std::string value = "1";
+        size_t eq = def.find('=');
+        if (eq != std::string::npos) {
+            name = def.substr(0, eq);
+            value = def.substr(eq + 1);
         }
+        if (name.empty()) continue;
+        if (o[1] == 'D' ? !isMacroName(name) : !isIdentifier(name)) {
+            listing += "error: invalid compiler option \"" + o + "\"\n";
+            return false;
+        }
+        for (char& c : value)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::string bare = name.substr(0, name.find('('));
+        p += "#undef " + bare + "\n";
+        if (o[1] == 'D') p += "#define " + name + " " + value + "\n";
     }
-    return p;
+    return true;
 }
 
-// glslang's "ERROR: 1:12: 'x' : message" lines as "(12) : error: 'x' : message".
+// glslang's "ERROR: 1:12: 'x' : message" lines as "(12) : error: 'x' : message";
+// lines of other strings than the author's are marked "(prelude)".
 std::string formatListing(const std::string& log, int userString) {
-    std::istringstream in(log);
-    std::string line;
     std::string out;
-    static const std::regex located(R"(^(ERROR|WARNING): (-?\d+):(\d+): (.*)$)");
-    static const std::regex plain(R"(^(ERROR|WARNING): (.*)$)");
-    std::smatch m;
-    while (std::getline(in, line)) {
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(start, end - start);
+        start = end + 1;
         if (line.empty() || line.find("need to transform to legalize") != std::string::npos) continue;
-        if (std::regex_match(line, m, located)) {
-            std::string kind = m[1] == "ERROR" ? "error" : "warning";
-            int str = std::stoi(m[2]);
-            if (str == userString)
-                out += "(" + m[3].str() + ") : " + kind + ": " + m[4].str() + "\n";
-            else
-                out += "(prelude) : " + kind + ": " + m[4].str() + "\n";
-        } else if (std::regex_match(line, m, plain)) {
-            if (m[2].str().find("compilation errors") != std::string::npos) continue;
-            out += m[1] == "ERROR" ? "error: " + m[2].str() + "\n" : "warning: " + m[2].str() + "\n";
-        } else {
+        std::string kind;
+        if (line.rfind("ERROR: ", 0) == 0) kind = "error";
+        else if (line.rfind("WARNING: ", 0) == 0) kind = "warning";
+        if (kind.empty()) {
             out += line + "\n";
+            continue;
+        }
+        std::string rest = line.substr(kind == "error" ? 7 : 9);
+        // "<string>:<line>: "
+        size_t k = 0;
+        if (k < rest.size() && rest[k] == '-') ++k;
+        size_t digits = k;
+        while (k < rest.size() && std::isdigit(static_cast<unsigned char>(rest[k]))) ++k;
+        bool located = k > digits && k < rest.size() && rest[k] == ':';
+        size_t lineStart = k + 1;
+        size_t lineEnd = lineStart;
+        while (located && lineEnd < rest.size() && std::isdigit(static_cast<unsigned char>(rest[lineEnd]))) ++lineEnd;
+        located = located && lineEnd > lineStart && rest.compare(lineEnd, 2, ": ") == 0 && lineEnd - lineStart < 10;
+        if (located) {
+            std::string message = rest.substr(lineEnd + 2);
+            if (std::atoi(rest.c_str()) == userString)
+                out += "(" + rest.substr(lineStart, lineEnd - lineStart) + ") : " + kind + ": " + message + "\n";
+            else
+                out += "(prelude) : " + kind + ": " + message + "\n";
+        } else if (rest.find("compilation errors") == std::string::npos) {
+            out += kind + ": " + rest + "\n";
         }
     }
     return out;
 }
+
+void initialiseGlslang() {
+    static std::once_flag init;
+    std::call_once(init, [] { glslang::InitializeProcess(); });
+}
+
+void setHlslEnvironment(glslang::TShader& shader, EShLanguage lang) {
+    shader.setEnvInput(glslang::EShSourceHlsl, lang, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+}
+
+const EShMessages kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
+                                                       EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+
+// Every #include is answered with this message.
+class RefusingIncluder : public glslang::TShader::Includer {
+public:
+    IncludeResult* includeSystem(const char*, const char*, size_t) override { return refuse(); }
+    IncludeResult* includeLocal(const char*, const char*, size_t) override { return refuse(); }
+    void releaseInclude(IncludeResult* result) override { delete result; }
+
+private:
+    IncludeResult* refuse() {
+        static const char message[] = "#include is not supported: a program or an effect is one file;";
+        return new IncludeResult(std::string(), message, sizeof message - 1, nullptr);
+    }
+};
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -474,15 +812,85 @@ std::string cgName(const std::string& glslName) {
     return glslName;
 }
 
+// The leaves of one uniform (itself, or the members of a structure, named
+// "s.member" and "s[1].member"), appended to out. False when structures nest
+// deeper, or hold more members, than anyone writes.
+bool reflectUniform(const spirv_cross::CompilerGLSL& glsl, uint32_t typeId, const std::string& cgPath,
+                    const std::string& glslPath, int depth, std::vector<UniformInfo>& out) {
+    if (depth > 16 || out.size() > 4096) return false;
+    const spirv_cross::SPIRType& t = glsl.get_type(typeId);
+    if (t.basetype == spirv_cross::SPIRType::Struct) {
+        const spirv_cross::SPIRType& base = glsl.get_type(t.self);
+        auto members = [&](const std::string& cg, const std::string& gl) {
+            for (uint32_t k = 0; k < base.member_types.size(); ++k) {
+                std::string member = glsl.get_member_name(t.self, k);
+                if (!reflectUniform(glsl, base.member_types[k], cg + "." + cgName(member), gl + "." + member,
+                                    depth + 1, out))
+                    return false;
+            }
+            return true;
+        };
+        if (t.array.empty()) return members(cgPath, glslPath);
+        for (uint32_t e = 0; e < std::max(1u, t.array[0]); ++e) {
+            std::string index = "[" + std::to_string(e) + "]";
+            if (!members(cgPath + index, glslPath + index)) return false;
+        }
+        return true;
+    }
+    UniformInfo u;
+    u.name = cgPath;
+    u.glslName = glslPath;
+    switch (t.basetype) {
+    case spirv_cross::SPIRType::Int: u.type = BaseType::Int; break;
+    case spirv_cross::SPIRType::UInt: u.type = BaseType::UInt; break;
+    case spirv_cross::SPIRType::Boolean: u.type = BaseType::Bool; break;
+    case spirv_cross::SPIRType::Float: u.type = BaseType::Float; break;
+    default: return true;  // nothing a program can be handed
+    }
+    if (t.columns > 1) {
+        // Cg's floatRxC is GLSL's matRxC: R columns of C rows.
+        u.matrix = true;
+        u.rows = static_cast<int>(t.columns);
+        u.columns = static_cast<int>(t.vecsize);
+    } else {
+        u.rows = static_cast<int>(t.vecsize);
+        u.columns = 1;
+    }
+    u.arraySize = t.array.empty() ? 1 : static_cast<int>(std::max(1u, t.array[0]));
+    out.push_back(u);
+    return true;
+}
+
+// Default values of the uniforms, from the initialisers of the globals and of
+// the entry's uniform parameters; a structure's values fill its members in order.
+void applyDefaults(const std::vector<DefaultValue>& defaults, std::vector<UniformInfo>& uniforms) {
+    for (const DefaultValue& d : defaults) {
+        size_t next = 0;
+        for (UniformInfo& u : uniforms) {
+            if (next >= d.values.size()) break;
+            bool whole = u.name == d.name;
+            bool member = u.name.size() > d.name.size() && u.name.compare(0, d.name.size(), d.name) == 0 &&
+                          (u.name[d.name.size()] == '.' || u.name[d.name.size()] == '[');
+            if ((!whole && !member) || u.type == BaseType::Sampler) continue;
+            size_t n = std::min(static_cast<size_t>(u.rows * u.columns * u.arraySize), d.values.size() - next);
+            u.defaults.assign(d.values.begin() + static_cast<long>(next), d.values.begin() + static_cast<long>(next + n));
+            next += n;
+        }
+    }
+}
+
 void compileUncached(const std::string& source, const std::string& entry, Stage stage,
                      const std::vector<std::string>& options, CompiledStage& result) {
-    static std::once_flag init;
-    std::call_once(init, [] { glslang::InitializeProcess(); });
+    std::string text;
+    if (!preprocess(source, options, text, result.listing)) return;
 
     Translation t;
-    translateInto(stripComments(source), t, t.hlsl);
+    translateInto(text, t, t.hlsl);
+    if (!t.errors.empty()) {
+        result.listing += t.errors;
+        return;
+    }
     std::string pre = prelude(t);
-    std::string defines = preamble(options);
     std::string glslEntry = glslIdentifier(entry);
 
     EShLanguage lang = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
@@ -490,19 +898,14 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
     const char* strings[2] = {pre.c_str(), t.hlsl.c_str()};
     int lengths[2] = {static_cast<int>(pre.size()), static_cast<int>(t.hlsl.size())};
     shader.setStringsWithLengths(strings, lengths, 2);
-    shader.setPreamble(defines.c_str());
     shader.setEntryPoint("main");
     shader.setSourceEntryPoint(glslEntry.c_str());
-    shader.setEnvInput(glslang::EShSourceHlsl, lang, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    shader.setEnvTargetHlslFunctionality1();
+    setHlslEnvironment(shader, lang);
     shader.setAutoMapLocations(true);
     shader.setAutoMapBindings(true);
-    auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
-                                             EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+    const EShMessages messages = kMessages;
     bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);
-    result.listing = formatListing(shader.getInfoLog(), 1);
+    result.listing += formatListing(shader.getInfoLog(), 1);
     if (!parsed) return;
     if (shader.getIntermediate()->getNumEntryPoints() < 1) {
         result.listing += "error: entry point \"" + entry + "\" not found\n";
@@ -590,21 +993,12 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
             for (uint32_t k = 0; k < type.member_types.size(); ++k) {
                 std::string member = glsl.get_member_name(ubo.base_type_id, k);
                 if (member.rfind(kStatePrefix, 0) == 0) continue;
-                const spirv_cross::SPIRType& mt = glsl.get_type(type.member_types[k]);
-                UniformInfo u;
-                u.name = cgName(member);
-                u.glslName = block + "." + member;
-                switch (mt.basetype) {
-                case spirv_cross::SPIRType::Int: u.type = BaseType::Int; break;
-                case spirv_cross::SPIRType::UInt: u.type = BaseType::UInt; break;
-                case spirv_cross::SPIRType::Boolean: u.type = BaseType::Bool; break;
-                case spirv_cross::SPIRType::Float: u.type = BaseType::Float; break;
-                default: continue;  // structures are not handed out as parameters
+                if (!reflectUniform(glsl, type.member_types[k], cgName(member), block + "." + member, 0,
+                                    result.uniforms)) {
+                    result.listing += "error: uniform \"" + cgName(member) +
+                                      "\" nests structures too deeply or has too many members\n";
+                    return;
                 }
-                u.rows = static_cast<int>(mt.vecsize);
-                u.columns = static_cast<int>(mt.columns);
-                u.arraySize = mt.array.empty() ? 1 : static_cast<int>(std::max(1u, mt.array[0]));
-                result.uniforms.push_back(u);
             }
         }
         for (const auto& img : res.sampled_images) {
@@ -618,6 +1012,14 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
             u.target = targetOf(type, t.rectSamplers.count(u.glslName) != 0);
             result.uniforms.push_back(u);
         }
+
+        EffectDesc globals;
+        std::string ignored;
+        parseEffect(text, globals, ignored);
+        std::vector<DefaultValue> entryParameters = entryUniformParameters(text, entry);
+        for (const DefaultValue& p : entryParameters) result.entryUniforms.push_back(p.name);
+        applyDefaults(globals.defaults, result.uniforms);
+        applyDefaults(entryParameters, result.uniforms);
 
         std::string code = glsl.compile();
 
@@ -684,6 +1086,28 @@ Cache& cache() {
 }
 
 }  // namespace
+
+bool preprocess(const std::string& source, const std::vector<std::string>& options, std::string& out,
+                std::string& listing) {
+    initialiseGlslang();
+    std::string defines;
+    if (!preamble(options, defines, listing)) return false;
+    if (source.size() > static_cast<size_t>(INT32_MAX) / 2) {
+        listing += "error: the source is too large\n";
+        return false;
+    }
+    glslang::TShader shader(EShLangFragment);
+    const char* strings[1] = {source.c_str()};
+    int lengths[1] = {static_cast<int>(source.size())};
+    shader.setStringsWithLengths(strings, lengths, 1);
+    shader.setPreamble(defines.c_str());
+    setHlslEnvironment(shader, EShLangFragment);
+    RefusingIncluder includer;
+    bool ok = shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &out, includer);
+    listing += formatListing(shader.getInfoLog(), 0);
+    if (!ok && listing.empty()) listing += "error: preprocessing failed\n";
+    return ok;
+}
 
 std::string stripComments(const std::string& src) {
     std::string out = src;

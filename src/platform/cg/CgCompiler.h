@@ -20,10 +20,12 @@ struct UniformInfo {
     std::string name;      // as written in the Cg source
     std::string glslName;  // what glGetUniformLocation needs
     BaseType type = BaseType::Float;
-    int rows = 1;          // vector size
+    int rows = 1;          // vector size, or matrix rows
     int columns = 1;       // matrix columns (1 for vectors)
+    bool matrix = false;   // floatRxC: rows x columns, values row by row
     int arraySize = 1;
     GLenum target = 0;     // samplers: the texture target
+    std::vector<float> defaults;  // from the initialiser; empty without one
 };
 
 // A generic vertex attribute kept as an input (semantics without a
@@ -37,8 +39,9 @@ struct CompiledStage {
     bool ok = false;
     std::string glsl;
     std::string listing;
-    std::vector<UniformInfo> uniforms;
+    std::vector<UniformInfo> uniforms;  // structures as their members ("s.member")
     std::vector<AttributeInfo> attributes;
+    std::vector<std::string> entryUniforms;  // the entry's uniform parameters, in order
 };
 
 // The instance name of the uniform block of a stage ("cgx_vsg" / "cgx_fsg").
@@ -48,6 +51,13 @@ std::string glslIdentifier(const std::string& cgName);
 
 // Comments become spaces; line ends stay, so line numbers do not move.
 std::string stripComments(const std::string& source);
+
+// Runs the preprocessor over source with the compiler options ("-DNAME=VALUE",
+// "-UNAME", in order). out keeps the line numbers of source: directives and
+// inactive branches become blank lines. #include is refused. False with
+// "(line) : error: ..." lines in listing.
+bool preprocess(const std::string& source, const std::vector<std::string>& options, std::string& out,
+                std::string& listing);
 
 // Compiles, or returns the earlier result for the same (source, entry,
 // profile, options). Options are compiler arguments ("-DNAME=VALUE",

@@ -20,6 +20,7 @@ struct ProgramAssignment {
     bool present = false;
     std::string profile;
     std::string entry;
+    std::vector<std::string> args;  // the texts between the entry's parentheses
     int line = 0;
 };
 
@@ -56,5 +57,9 @@ struct EffectDesc {
 
 // False with "(line) : error: ..." lines in listing when the effect syntax is broken.
 bool parseEffect(const std::string& text, EffectDesc& out, std::string& listing);
+
+// The uniform parameters of the first definition of entry in text, in order,
+// with the values of their initialisers (none when values is empty).
+std::vector<DefaultValue> entryUniformParameters(const std::string& text, const std::string& entry);
 
 }  // namespace cgx

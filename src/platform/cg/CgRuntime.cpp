@@ -1,6 +1,6 @@
-// The Cg-style runtime: contexts, programs, parameters and effects over GLSL
-// program objects. Vertex and fragment programs are compiled separately and
-// linked in pairs when bound; a stage without a program runs fixed-function.
+// The Cg-style runtime: contexts, programs and effects over GLSL program
+// objects. Vertex and fragment programs are compiled separately and linked in
+// pairs when bound; a stage without a program runs fixed-function.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -8,117 +8,22 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "platform/cg/Cg.h"
-#include "platform/cg/CgCompiler.h"
-#include "platform/cg/CgEffectParser.h"
+#include "platform/cg/CgObjects.h"
 
 using cgx::BaseType;
 using cgx::Stage;
+using cgrt::Runtime;
+using cgrt::rt;
+using cgrt::setError;
+using cgrt::valid;
 
-struct LinkedProgram {
-    GLuint program = 0;
-    bool ok = false;
-    std::string log;
-    std::map<std::string, GLint> locations;
-
-    GLint location(const std::string& name) {
-        auto it = locations.find(name);
-        if (it != locations.end()) return it->second;
-        GLint loc = glGetUniformLocation(program, name.c_str());
-        locations[name] = loc;
-        return loc;
-    }
-};
-
-struct CgParameterObject {
-    std::string name;
-    BaseType type = BaseType::Float;
-    int rows = 1, columns = 1, arraySize = 1;
-    GLenum target = 0;
-    bool isTexture = false;  // an effect's "texture" declaration
-    std::vector<float> values;
-    GLuint texture = 0;
-    int unit = 0;
-    // GLSL names of this parameter in each stage where it exists.
-    std::vector<std::string> glslNames;
-    std::vector<CgParameterObject*> samplers;  // texture parameters: the samplers that read them
-    std::vector<cgx::StateAssignment> samplerStates;
-
-    int floatCount() const { return rows * columns * arraySize; }
-};
-
-struct CgProgramObject {
-    CgContextObject* context = nullptr;
-    CGprofile profile = CG_PROFILE_UNKNOWN;
-    Stage stage = Stage::Vertex;
-    std::string source, entry;
-    std::vector<std::string> args;
-    std::shared_ptr<const cgx::CompiledStage> compiled;
-    GLuint shader = 0;
-    bool loaded = false;
-    std::vector<std::unique_ptr<CgParameterObject>> params;
-    bool ownedByEffect = false;
-};
-
-struct CgPassObject {
-    std::string name;
-    CgTechniqueObject* technique = nullptr;
-    CgPassObject* next = nullptr;
-    CgProgramObject* vertex = nullptr;
-    CgProgramObject* fragment = nullptr;
-    std::vector<cgx::StateAssignment> states;
-};
-
-struct CgTechniqueObject {
-    std::string name;
-    CgEffectObject* effect = nullptr;
-    CgTechniqueObject* next = nullptr;
-    std::vector<std::unique_ptr<CgPassObject>> passes;
-};
-
-struct CgEffectObject {
-    CgContextObject* context = nullptr;
-    std::vector<std::unique_ptr<CgParameterObject>> params;
-    std::vector<std::unique_ptr<CgTechniqueObject>> techniques;
-    std::vector<std::unique_ptr<CgProgramObject>> programs;
-};
-
-struct CgContextObject {
-    std::vector<std::unique_ptr<CgProgramObject>> programs;
-    std::vector<std::unique_ptr<CgEffectObject>> effects;
-    std::string listing;
-    bool manageTextures = false;
-    CGenum settingMode = CG_IMMEDIATE_PARAMETER_SETTING;
-    std::map<std::string, GLuint> shaders;                      // GLSL text -> shader object
-    std::map<std::pair<GLuint, GLuint>, LinkedProgram> linked;  // (vertex, fragment) shaders
-};
-
-namespace {
-
-// The runtime's process-wide state, as the Cg runtime keeps its own.
-struct Runtime {
-    std::unordered_set<const void*> live;
-    CGerror pending = CG_NO_ERROR;
-    CGerror lastError = CG_NO_ERROR;
-    std::string lastErrorText;
-    CGerrorCallbackFunc callback = nullptr;
-    bool enabled[2] = {false, false};
-    CgProgramObject* bound[2] = {nullptr, nullptr};
-    CgEffectObject* passEffect = nullptr;  // effect whose pass is set
-    LinkedProgram* current = nullptr;
-};
+namespace cgrt {
 
 Runtime& rt() {
     static Runtime r;
     return r;
-}
-
-template <class T>
-bool valid(T* handle) {
-    return handle && rt().live.count(handle) != 0;
 }
 
 void setError(CGerror code) {
@@ -129,11 +34,18 @@ void setError(CGerror code) {
     if (r.callback) r.callback();
 }
 
-std::string lowerName(const std::string& s) {
-    std::string out;
-    for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+void uploadConstants() {
+    Runtime& r = rt();
+    for (int s = 0; s < 2; ++s) {
+        CgProgramObject* prog = r.enabled[s] ? r.bound[s] : nullptr;
+        if (prog)
+            for (auto& c : prog->constants) upload(c.get(), r.current);
+    }
 }
+
+}  // namespace cgrt
+
+namespace {
 
 int stageIndex(Stage s) { return s == Stage::Vertex ? 0 : 1; }
 
@@ -199,49 +111,6 @@ LinkedProgram* linkPair(CgContextObject* ctx, CgProgramObject* vp, CgProgramObje
     return &lp;
 }
 
-void upload(CgParameterObject* p, LinkedProgram* lp) {
-    if (!lp || !lp->ok) return;
-    for (const std::string& name : p->glslNames) {
-        GLint loc = lp->location(name);
-        if (loc < 0) continue;
-        const GLsizei n = p->arraySize;
-        const float* v = p->values.data();
-        switch (p->type) {
-        case BaseType::Sampler:
-            glUniform1i(loc, p->unit);
-            break;
-        case BaseType::Float:
-            if (p->columns > 1) {
-                if (p->columns == 4 && p->rows == 4) glUniformMatrix4fv(loc, n, GL_FALSE, v);
-                else if (p->columns == 3 && p->rows == 3) glUniformMatrix3fv(loc, n, GL_FALSE, v);
-                else if (p->columns == 2 && p->rows == 2) glUniformMatrix2fv(loc, n, GL_FALSE, v);
-            } else if (p->rows == 1) glUniform1fv(loc, n, v);
-            else if (p->rows == 2) glUniform2fv(loc, n, v);
-            else if (p->rows == 3) glUniform3fv(loc, n, v);
-            else glUniform4fv(loc, n, v);
-            break;
-        case BaseType::Int:
-        case BaseType::Bool: {
-            std::vector<GLint> iv(p->values.begin(), p->values.end());
-            if (p->rows == 1) glUniform1iv(loc, n, iv.data());
-            else if (p->rows == 2) glUniform2iv(loc, n, iv.data());
-            else if (p->rows == 3) glUniform3iv(loc, n, iv.data());
-            else glUniform4iv(loc, n, iv.data());
-            break;
-        }
-        case BaseType::UInt: {
-            std::vector<GLuint> uv;
-            for (float f : p->values) uv.push_back(f != 0.0f ? static_cast<GLuint>(f < 0 ? 1 : f) : 0u);
-            if (p->rows == 1) glUniform1uiv(loc, n, uv.data());
-            else if (p->rows == 2) glUniform2uiv(loc, n, uv.data());
-            else if (p->rows == 3) glUniform3uiv(loc, n, uv.data());
-            else glUniform4uiv(loc, n, uv.data());
-            break;
-        }
-        }
-    }
-}
-
 // Makes the GL program of the enabled, bound programs current and hands it
 // every value they hold.
 void applyPrograms() {
@@ -267,50 +136,13 @@ void applyPrograms() {
     r.current = lp;
     glUseProgram(lp->program);
     if (r.passEffect) {
-        for (auto& p : r.passEffect->params) upload(p.get(), lp);
+        for (auto& p : r.passEffect->params) cgrt::upload(p.get(), lp);
     } else {
         for (CgProgramObject* prog : {vp, fp})
             if (prog)
-                for (auto& p : prog->params) upload(p.get(), lp);
+                for (auto& p : prog->params) cgrt::upload(p.get(), lp);
     }
-}
-
-// Whether the parameter's values reach the GL program now in use.
-bool isActive(CgParameterObject* p) {
-    Runtime& r = rt();
-    if (!r.current) return false;
-    for (int s = 0; s < 2; ++s) {
-        CgProgramObject* prog = r.enabled[s] ? r.bound[s] : nullptr;
-        if (!prog) continue;
-        if (r.passEffect) {
-            for (auto& q : r.passEffect->params)
-                if (q.get() == p) return true;
-        } else {
-            for (auto& q : prog->params)
-                if (q.get() == p) return true;
-        }
-    }
-    return false;
-}
-
-void setValues(CGparameter p, std::initializer_list<float> v) {
-    if (!valid(p) || p->type == BaseType::Sampler || p->isTexture) return;
-    size_t n = std::min(p->values.size(), v.size());
-    std::copy(v.begin(), v.begin() + static_cast<long>(n), p->values.begin());
-    if (isActive(p)) upload(p, rt().current);
-}
-
-std::unique_ptr<CgParameterObject> makeParameter(const cgx::UniformInfo& u) {
-    auto p = std::make_unique<CgParameterObject>();
-    p->name = u.name;
-    p->type = u.type;
-    p->rows = u.rows;
-    p->columns = u.columns;
-    p->arraySize = u.arraySize;
-    p->target = u.target;
-    p->values.assign(static_cast<size_t>(p->floatCount()), 0.0f);
-    rt().live.insert(p.get());
-    return p;
+    cgrt::uploadConstants();
 }
 
 CgProgramObject* newProgram(CgContextObject* ctx, Stage stage, CGprofile profile, const std::string& source,
@@ -326,11 +158,7 @@ CgProgramObject* newProgram(CgContextObject* ctx, Stage stage, CGprofile profile
     prog->entry = entry;
     prog->args = args;
     prog->compiled = compiled;
-    for (const auto& u : compiled->uniforms) {
-        auto p = makeParameter(u);
-        p->glslNames.push_back(u.glslName);
-        prog->params.push_back(std::move(p));
-    }
+    for (const auto& u : compiled->uniforms) cgrt::addParameter(prog->params, u)->glslNames.push_back(u.glslName);
     assignUnits(prog.get());
     CgProgramObject* raw = prog.get();
     rt().live.insert(raw);
@@ -351,142 +179,61 @@ bool loadProgram(CgProgramObject* p) {
     return true;
 }
 
-// sampler_state assignments of an effect's sampler, on the bound texture.
-void applySamplerStates(CgParameterObject* p) {
-    static const std::map<std::string, GLenum> names = {
-        {"minfilter", GL_TEXTURE_MIN_FILTER}, {"magfilter", GL_TEXTURE_MAG_FILTER},
-        {"wraps", GL_TEXTURE_WRAP_S},         {"wrapt", GL_TEXTURE_WRAP_T},
-        {"wrapr", GL_TEXTURE_WRAP_R},         {"addressu", GL_TEXTURE_WRAP_S},
-        {"addressv", GL_TEXTURE_WRAP_T},      {"addressw", GL_TEXTURE_WRAP_R},
-    };
-    static const std::map<std::string, GLint> values = {
-        {"nearest", GL_NEAREST},
-        {"linear", GL_LINEAR},
-        {"nearestmipmapnearest", GL_NEAREST_MIPMAP_NEAREST},
-        {"linearmipmapnearest", GL_LINEAR_MIPMAP_NEAREST},
-        {"nearestmipmaplinear", GL_NEAREST_MIPMAP_LINEAR},
-        {"linearmipmaplinear", GL_LINEAR_MIPMAP_LINEAR},
-        {"repeat", GL_REPEAT},
-        {"wrap", GL_REPEAT},
-        {"clamp", GL_CLAMP},
-        {"clamptoedge", GL_CLAMP_TO_EDGE},
-        {"clamptoborder", GL_CLAMP_TO_BORDER},
-        {"mirroredrepeat", GL_MIRRORED_REPEAT},
-        {"mirror", GL_MIRRORED_REPEAT},
-    };
-    for (const auto& st : p->samplerStates) {
-        auto n = names.find(lowerName(st.name));
-        std::string v;
-        for (char c : st.value)
-            if (!std::isspace(static_cast<unsigned char>(c))) v += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto val = values.find(v);
-        if (n != names.end() && val != values.end()) glTexParameteri(p->target, n->second, val->second);
+// Whether a uniform is, or is a member of, one of the named parameters.
+bool boundBy(const std::string& uniform, const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+        if (uniform == n) return true;
+        if (uniform.size() > n.size() && uniform.compare(0, n.size(), n) == 0 &&
+            (uniform[n.size()] == '.' || uniform[n.size()] == '['))
+            return true;
     }
+    return false;
 }
 
-void bindTexture(CgParameterObject* p, bool enable) {
-    if (!p->target) return;
-    GLint active = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(p->unit));
-    if (enable) {
-        glBindTexture(p->target, p->texture);
-        if (p->texture) applySamplerStates(p);
-        if (p->target != GL_TEXTURE_3D && p->target != GL_TEXTURE_RECTANGLE) glEnable(p->target);
-    } else if (p->target != GL_TEXTURE_3D && p->target != GL_TEXTURE_RECTANGLE) {
-        glDisable(p->target);
+// The literal arguments of "compile <profile> <entry>(...)" become the values
+// of the entry's uniform parameters, in order, for this program alone.
+bool bindArguments(const cgx::ProgramAssignment& pa, const cgx::CompiledStage& compiled, CgProgramObject& prog,
+                   std::vector<std::string>& bound, std::string& listing) {
+    const std::string at = "(" + std::to_string(pa.line) + ") : error: ";
+    if (pa.args.size() > compiled.entryUniforms.size()) {
+        listing += at + "\"" + pa.entry + "\" takes " + std::to_string(compiled.entryUniforms.size()) +
+                   " uniform argument" + (compiled.entryUniforms.size() == 1 ? "" : "s") + ", not " +
+                   std::to_string(pa.args.size()) + "\n";
+        return false;
     }
-    glActiveTexture(static_cast<GLenum>(active));
-}
-
-// Render states of a pass.
-GLenum enumValue(const std::string& word, bool& ok) {
-    static const std::map<std::string, GLenum> words = {
-        {"never", GL_NEVER}, {"less", GL_LESS}, {"lequal", GL_LEQUAL}, {"equal", GL_EQUAL},
-        {"greater", GL_GREATER}, {"notequal", GL_NOTEQUAL}, {"gequal", GL_GEQUAL}, {"always", GL_ALWAYS},
-        {"zero", GL_ZERO}, {"one", GL_ONE}, {"srccolor", GL_SRC_COLOR}, {"oneminussrccolor", GL_ONE_MINUS_SRC_COLOR},
-        {"srcalpha", GL_SRC_ALPHA}, {"oneminussrcalpha", GL_ONE_MINUS_SRC_ALPHA}, {"dstalpha", GL_DST_ALPHA},
-        {"oneminusdstalpha", GL_ONE_MINUS_DST_ALPHA}, {"dstcolor", GL_DST_COLOR},
-        {"oneminusdstcolor", GL_ONE_MINUS_DST_COLOR}, {"srcalphasaturate", GL_SRC_ALPHA_SATURATE},
-        {"front", GL_FRONT}, {"back", GL_BACK}, {"frontandback", GL_FRONT_AND_BACK}, {"point", GL_POINT},
-        {"line", GL_LINE}, {"fill", GL_FILL}, {"flat", GL_FLAT}, {"smooth", GL_SMOOTH}, {"cw", GL_CW},
-        {"ccw", GL_CCW}, {"true", 1}, {"false", 0},
-    };
-    std::string w;
-    for (char c : word)
-        if (!std::isspace(static_cast<unsigned char>(c))) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto it = words.find(w);
-    if (it != words.end()) {
-        ok = true;
-        return it->second;
+    for (size_t k = 0; k < pa.args.size(); ++k) {
+        const std::string& name = compiled.entryUniforms[k];
+        const std::string what = "argument " + std::to_string(k + 1) + " of \"" + pa.entry + "\" (" + name + ")";
+        std::vector<double> values;
+        if (!cgx::literalValues(pa.args[k], values)) {
+            listing += at + what + " is not a literal: \"" + pa.args[k] + "\"\n";
+            return false;
+        }
+        bound.push_back(name);
+        std::vector<const cgx::UniformInfo*> leaves;
+        size_t total = 0;
+        for (const auto& u : compiled.uniforms)
+            if (boundBy(u.name, {name}) && u.type != BaseType::Sampler) {
+                leaves.push_back(&u);
+                total += static_cast<size_t>(u.rows * u.columns * u.arraySize);
+            }
+        if (leaves.empty()) continue;  // the program does not read it
+        if (values.size() == 1 && leaves.size() == 1) values.assign(total, values[0]);
+        if (values.size() != total) {
+            listing += at + what + " needs " + std::to_string(total) + " value" + (total == 1 ? "" : "s") +
+                       ", not \"" + pa.args[k] + "\"\n";
+            return false;
+        }
+        size_t next = 0;
+        for (const cgx::UniformInfo* u : leaves) {
+            auto c = cgrt::makeParameter(*u);
+            rt().live.erase(c.get());  // not a handle
+            for (float& v : c->values) v = static_cast<float>(values[next++]);
+            c->glslNames.push_back(u->glslName);
+            prog.constants.push_back(std::move(c));
+        }
     }
-    char* end = nullptr;
-    double d = std::strtod(w.c_str(), &end);
-    ok = end && *end == '\0' && !w.empty();
-    return static_cast<GLenum>(d);
-}
-
-// The values of "int2(a, b)", "{a, b}" or "a".
-std::vector<std::string> stateArgs(const std::string& value) {
-    std::string v = value;
-    size_t open = v.find_first_of("({");
-    if (open != std::string::npos) {
-        size_t close = v.find_last_of(")}");
-        v = v.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t comma = v.find(',', start);
-        out.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
-}
-
-bool knownState(const std::string& name) {
-    static const std::set<std::string> names = {
-        "blendenable", "blendfunc", "depthtestenable", "depthmask", "depthfunc", "cullfaceenable", "cullface",
-        "alphatestenable", "alphafunc", "lightingenable", "polygonmode", "colormask", "shademodel", "frontface",
-        "zenable", "zwriteenable", "alphablendenable"};
-    return names.count(name) != 0;
-}
-
-void enableIf(GLenum cap, bool on) {
-    if (on) glEnable(cap);
-    else glDisable(cap);
-}
-
-void applyState(const cgx::StateAssignment& st, bool reset) {
-    std::string n = lowerName(st.name);
-    std::vector<std::string> a = stateArgs(st.value);
-    bool ok = true;
-    auto e = [&](size_t k) { return k < a.size() ? enumValue(a[k], ok) : 0; };
-    if (n == "blendenable" || n == "alphablendenable") enableIf(GL_BLEND, !reset && e(0));
-    else if (n == "blendfunc") reset ? glBlendFunc(GL_ONE, GL_ZERO) : glBlendFunc(e(0), e(1));
-    else if (n == "depthtestenable" || n == "zenable") enableIf(GL_DEPTH_TEST, !reset && e(0));
-    else if (n == "depthmask" || n == "zwriteenable") glDepthMask(reset ? GL_TRUE : (e(0) ? GL_TRUE : GL_FALSE));
-    else if (n == "depthfunc") glDepthFunc(reset ? GL_LESS : e(0));
-    else if (n == "cullfaceenable") enableIf(GL_CULL_FACE, !reset && e(0));
-    else if (n == "cullface") glCullFace(reset ? GL_BACK : e(0));
-    else if (n == "alphatestenable") enableIf(GL_ALPHA_TEST, !reset && e(0));
-    else if (n == "alphafunc") {
-        float ref = a.size() > 1 ? std::strtof(a[1].c_str(), nullptr) : 0.0f;
-        reset ? glAlphaFunc(GL_ALWAYS, 0.0f) : glAlphaFunc(e(0), ref);
-    } else if (n == "lightingenable") enableIf(GL_LIGHTING, !reset && e(0));
-    else if (n == "polygonmode") reset ? glPolygonMode(GL_FRONT_AND_BACK, GL_FILL) : glPolygonMode(e(0), e(1));
-    else if (n == "colormask") {
-        if (reset) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        else glColorMask(e(0) != 0, e(1) != 0, e(2) != 0, e(3) != 0);
-    } else if (n == "shademodel") glShadeModel(reset ? GL_SMOOTH : e(0));
-    else if (n == "frontface") glFrontFace(reset ? GL_CCW : e(0));
-}
-
-CgParameterObject* effectParam(CgEffectObject* fx, const std::string& name) {
-    for (auto& p : fx->params)
-        if (p->name == name) return p.get();
-    return nullptr;
+    return true;
 }
 
 }  // namespace
@@ -543,6 +290,8 @@ const char* cgGetErrorString(CGerror error) {
     case CG_PROGRAM_BIND_ERROR: return "The program could not bind.";
     case CG_PROGRAM_NOT_LOADED_ERROR: return "The program must be loaded before this operation may be used.";
     case CG_INVALID_VALUE_TYPE_ERROR: return "An unknown value type was assigned to a parameter.";
+    case CG_NOT_MATRIX_PARAM_ERROR: return "The parameter is not of matrix type.";
+    case CG_INVALID_ENUMERANT_ERROR: return "The enumerant parameter has an invalid value.";
     case CG_INVALID_CONTEXT_HANDLE_ERROR: return "Invalid context handle.";
     case CG_INVALID_PROGRAM_HANDLE_ERROR: return "Invalid program handle.";
     case CG_INVALID_EFFECT_HANDLE_ERROR: return "Invalid effect handle.";
@@ -693,60 +442,6 @@ void cgGLUnbindProgram(CGprofile profile) {
 
 CGprofile cgGetProgramProfile(CGprogram program) { return valid(program) ? program->profile : CG_PROFILE_UNKNOWN; }
 
-// ---- parameters ----
-
-CGparameter cgGetNamedParameter(CGprogram program, const char* name) {
-    if (!valid(program) || !name) return nullptr;
-    for (auto& p : program->params)
-        if (p->name == name) return p.get();
-    return nullptr;
-}
-
-const char* cgGetParameterName(CGparameter parameter) { return valid(parameter) ? parameter->name.c_str() : nullptr; }
-
-void cgSetParameter1f(CGparameter p, float x) { setValues(p, {x}); }
-void cgSetParameter2f(CGparameter p, float x, float y) { setValues(p, {x, y}); }
-void cgSetParameter3f(CGparameter p, float x, float y, float z) { setValues(p, {x, y, z}); }
-void cgSetParameter4f(CGparameter p, float x, float y, float z, float w) { setValues(p, {x, y, z, w}); }
-void cgSetParameter1i(CGparameter p, int x) { setValues(p, {static_cast<float>(x)}); }
-
-int cgGetParameterValuefr(CGparameter p, int count, float* values) {
-    if (!valid(p) || !values || count <= 0) return 0;
-    int n = std::min(count, static_cast<int>(p->values.size()));
-    std::copy(p->values.begin(), p->values.begin() + n, values);
-    return n;
-}
-
-void cgDisconnectParameter(CGparameter) {}
-
-void cgGLSetTextureParameter(CGparameter p, GLuint texture) {
-    if (!valid(p)) return;
-    if (p->isTexture) {
-        p->texture = texture;
-        for (CgParameterObject* s : p->samplers) s->texture = texture;
-        return;
-    }
-    if (p->type != BaseType::Sampler) return;
-    p->texture = texture;
-}
-
-GLuint cgGLGetTextureParameter(CGparameter p) { return valid(p) ? p->texture : 0; }
-
-void cgGLEnableTextureParameter(CGparameter p) {
-    if (!valid(p) || p->type != BaseType::Sampler) return;
-    bindTexture(p, true);
-}
-
-void cgGLDisableTextureParameter(CGparameter p) {
-    if (!valid(p) || p->type != BaseType::Sampler) return;
-    bindTexture(p, false);
-}
-
-GLenum cgGLGetTextureEnum(CGparameter p) {
-    if (!valid(p) || p->type != BaseType::Sampler) return GL_INVALID_OPERATION;
-    return GL_TEXTURE0 + static_cast<GLenum>(p->unit);
-}
-
 // ---- effects ----
 
 void cgGLRegisterStates(CGcontext) {}
@@ -769,9 +464,11 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
     std::vector<std::string> options;
     for (const char** a = args; a && *a; ++a) options.push_back(*a);
 
-    cgx::EffectDesc desc;
+    // The options apply to the effect's structure as to its code.
+    std::string text;
     std::string listing;
-    if (!cgx::parseEffect(source, desc, listing)) {
+    cgx::EffectDesc desc;
+    if (!cgx::preprocess(source, options, text, listing) || !cgx::parseEffect(text, desc, listing)) {
         context->listing = listing;
         setError(CG_COMPILER_ERROR);
         return nullptr;
@@ -789,12 +486,10 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
             pass->name = pd.name;
             pass->technique = tech.get();
             for (const auto& st : pd.states) {
-                if (!knownState(lowerName(st.name))) {
-                    listing += "(" + std::to_string(st.line) + ") : error: unknown state \"" + st.name + "\"\n";
-                    failed = true;
-                }
+                cgx::StateSetting setting;
+                if (cgx::resolvePassState(st, setting, listing)) pass->states.push_back(setting);
+                else failed = true;
             }
-            pass->states = pd.states;
             for (const cgx::ProgramAssignment* pa : {&pd.vertex, &pd.fragment}) {
                 if (!pa->present) continue;
                 Stage stage = pa == &pd.vertex ? Stage::Vertex : Stage::Fragment;
@@ -806,7 +501,7 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
                     failed = true;
                     continue;
                 }
-                auto compiled = cgx::compileStage(desc.source, pa->entry, stage, cgGetProfileString(profile), options);
+                auto compiled = cgx::compileStage(desc.source, pa->entry, stage, cgGetProfileString(profile), {});
                 // Both stages read the whole file: report its errors once.
                 if (listing.find(compiled->listing) == std::string::npos) listing += compiled->listing;
                 if (!compiled->ok) {
@@ -820,6 +515,11 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
                 prog->entry = pa->entry;
                 prog->compiled = compiled;
                 prog->ownedByEffect = true;
+                std::vector<std::string> bound;
+                if (!bindArguments(*pa, *compiled, *prog, bound, listing)) {
+                    failed = true;
+                    continue;
+                }
                 std::string log;
                 prog->shader = compileShader(context, stage, compiled->glsl, log);
                 if (!prog->shader) {
@@ -829,11 +529,8 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
                 }
                 prog->loaded = true;
                 for (const auto& u : compiled->uniforms) {
-                    CgParameterObject* p = effectParam(fx.get(), u.name);
-                    if (!p) {
-                        fx->params.push_back(makeParameter(u));
-                        p = fx->params.back().get();
-                    }
+                    if (boundBy(u.name, bound)) continue;
+                    CgParameterObject* p = cgrt::addParameter(fx->params, u);
                     if (std::find(p->glslNames.begin(), p->glslNames.end(), u.glslName) == p->glslNames.end())
                         p->glslNames.push_back(u.glslName);
                 }
@@ -852,6 +549,16 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
         }
         fx->techniques.push_back(std::move(tech));
     }
+    // Sampler states, checked whether or not a program reads the sampler.
+    std::vector<std::vector<cgx::StateSetting>> samplerStates;
+    for (const auto& sd : desc.samplers) {
+        samplerStates.emplace_back();
+        for (const auto& st : sd.states) {
+            cgx::StateSetting setting;
+            if (cgx::resolveSamplerState(st, setting, listing)) samplerStates.back().push_back(setting);
+            else failed = true;
+        }
+    }
     if (failed) {
         for (auto& p : fx->params) rt().live.erase(p.get());
         for (auto& p : fx->programs) rt().live.erase(p.get());
@@ -863,27 +570,22 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
     // Samplers: texture units in declaration order, sampler states, texture links.
     int unit = 0;
     for (auto& p : fx->params)
-        if (p->type == BaseType::Sampler) p->unit = unit++;
+        if (p->type == BaseType::Sampler && !p->isStruct) p->unit = unit++;
     for (const auto& name : desc.textures) {
-        if (effectParam(fx.get(), name)) continue;
+        if (cgrt::findParameter(fx->params, name)) continue;
         auto p = std::make_unique<CgParameterObject>();
         p->name = name;
         p->isTexture = true;
         rt().live.insert(p.get());
         fx->params.push_back(std::move(p));
     }
-    for (const auto& sd : desc.samplers) {
-        CgParameterObject* s = effectParam(fx.get(), sd.name);
-        if (!s) continue;
-        s->samplerStates = sd.states;
-        CgParameterObject* t = sd.texture.empty() ? nullptr : effectParam(fx.get(), sd.texture);
-        if (t && t->isTexture) t->samplers.push_back(s);
-    }
-    for (const auto& d : desc.defaults) {
-        CgParameterObject* p = effectParam(fx.get(), d.name);
-        if (!p || p->type == BaseType::Sampler || p->isTexture) continue;
-        size_t n = std::min(d.values.size(), p->values.size());
-        std::copy(d.values.begin(), d.values.begin() + static_cast<long>(n), p->values.begin());
+    for (size_t k = 0; k < desc.samplers.size(); ++k) {
+        const cgx::SamplerDesc& sd = desc.samplers[k];
+        CgParameterObject* sampler = cgrt::findParameter(fx->params, sd.name);
+        if (!sampler || sampler->type != BaseType::Sampler) continue;
+        sampler->samplerStates = samplerStates[k];
+        CgParameterObject* t = sd.texture.empty() ? nullptr : cgrt::findParameter(fx->params, sd.texture);
+        if (t && t->isTexture) t->samplers.push_back(sampler);
     }
     // Link the lists and hand out the handles.
     for (size_t t = 0; t < fx->techniques.size(); ++t) {
@@ -899,11 +601,6 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
     rt().live.insert(raw);
     context->effects.push_back(std::move(fx));
     return raw;
-}
-
-CGparameter cgGetNamedEffectParameter(CGeffect effect, const char* name) {
-    if (!valid(effect) || !name) return nullptr;
-    return effectParam(effect, name);
 }
 
 CGtechnique cgGetFirstTechnique(CGeffect effect) {
@@ -943,18 +640,18 @@ void cgSetPassState(CGpass pass) {
     applyPrograms();
     if (fx->context->manageTextures)
         for (auto& p : fx->params)
-            if (p->type == BaseType::Sampler && p->texture) bindTexture(p.get(), true);
-    for (const auto& st : pass->states) applyState(st, false);
+            if (p->type == BaseType::Sampler && p->texture) cgrt::bindTexture(p.get(), true);
+    for (auto& st : pass->states) cgx::applyPassState(st, false);
 }
 
 void cgResetPassState(CGpass pass) {
     if (!valid(pass)) return;
     Runtime& r = rt();
     CgEffectObject* fx = pass->technique->effect;
-    for (const auto& st : pass->states) applyState(st, true);
+    for (auto it = pass->states.rbegin(); it != pass->states.rend(); ++it) cgx::applyPassState(*it, true);
     if (fx->context->manageTextures)
         for (auto& p : fx->params)
-            if (p->type == BaseType::Sampler && p->texture) bindTexture(p.get(), false);
+            if (p->type == BaseType::Sampler && p->texture) cgrt::bindTexture(p.get(), false);
     r.passEffect = nullptr;
     r.bound[0] = r.bound[1] = nullptr;
     r.enabled[0] = r.enabled[1] = false;

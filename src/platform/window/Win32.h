@@ -72,7 +72,15 @@ int ShowCursor(BOOL show);
 
 // The layer's SDL window behind a handle (null for null).
 SDL_Window* sdlWindowOf(HWND window);
+// Presents the back buffer. Where the surface has no real swap (a single
+// buffer, SDL's offscreen driver) the frame's drawing is flushed to the
+// driver instead. With a swap interval that the driver refused (wglSwapIntervalEXT) or
+// cannot keep without a real swap, the swap waits for the next tick of the
+// window's refresh rate.
 BOOL SwapBuffers(HDC dc);
+// The refresh rate that paced swaps of the window keep: hz when above 0,
+// else the rate of its display mode, else 60.
+void setRefreshRate(HWND window, int hz);
 
 // ---- Windows, classes and the message queue ----
 
@@ -263,5 +271,7 @@ HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 HGLRC wglGetCurrentContext();
-// Best effort: false when the driver refuses the interval (Xvfb does).
+// For the current context. False when the driver refuses the interval (Xvfb
+// does) or accepts it without keeping it; swaps with that context are then
+// paced by the layer (SwapBuffers).
 BOOL wglSwapIntervalEXT(int interval);

@@ -113,9 +113,20 @@ BOOL wglDeleteContext(HGLRC context) {
     if (!context) return 0;
     if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     SDL_GL_DeleteContext(context);
+    WindowLayer& layer = windowLayer();
+    layer.swapIntervals.erase(context);
+    for (auto& w : layer.windows)
+        if (w->swapCheckedFor == context) w->swapCheckedFor = nullptr;
     return 1;
 }
 
 HGLRC wglGetCurrentContext() { return SDL_GL_GetCurrentContext(); }
 
-BOOL wglSwapIntervalEXT(int interval) { return SDL_GL_SetSwapInterval(interval) == 0 ? 1 : 0; }
+BOOL wglSwapIntervalEXT(int interval) {
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    if (!context) return 0;
+    // Read the interval back: a driver may accept one it does not keep.
+    bool kept = SDL_GL_SetSwapInterval(interval) == 0 && SDL_GL_GetSwapInterval() == interval;
+    windowLayer().swapIntervals[context] = {interval, kept};
+    return kept ? 1 : 0;
+}

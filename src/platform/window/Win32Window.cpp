@@ -358,7 +358,7 @@ HDC GetDC(HWND window) { return liveWindow(window); }
 BOOL SetWindowText(HWND window, LPCSTR text) {
     WindowHandle* w = liveWindow(window);
     if (!w) return 0;
-    SDL_SetWindowTitle(w->sdl, text ? text : "");
+    setWindowTitle(w->sdl, text ? text : "");
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // What a window handle of the window layer holds.
+#include <chrono>
 #include <string>
 
 #include "platform/window/Win32.h"
@@ -29,4 +30,11 @@ struct WindowHandle {
     int reportedWidth = -1, reportedHeight = -1;
     SurfaceFormat surface;
     int pixelFormat = 0;
+    // Paced swaps: the rate asked for (0: the display's) and the next tick.
+    int refreshRate = 0;
+    std::chrono::steady_clock::time_point nextSwap{};
+    // Whether a swap of the window with that context presents anything, or
+    // only a flush makes its drawing reach the driver.
+    void* swapCheckedFor = nullptr;
+    bool flushOnSwap = false;
 };

@@ -26,6 +26,12 @@ struct WindowLayer {
     SDL_DisplayMode fullscreenMode{};
     std::vector<PIXELFORMATDESCRIPTOR> formats;
     EventSource* source = nullptr;
+    // The swap interval asked for each GL context, and whether its driver keeps it.
+    struct SwapInterval {
+        int frames = 0;
+        bool kept = false;
+    };
+    std::map<void*, SwapInterval> swapIntervals;
 };
 
 WindowLayer& windowLayer();
