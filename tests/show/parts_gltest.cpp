@@ -209,19 +209,7 @@ protected:
         // The view the part drew its scene in.
         glGetDoublev(GL_MODELVIEW_MATRIX, view);
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        auto px = gl->readPixels();
-        if (const char* dump = std::getenv("SHOWTEST_DUMP")) {
-            testsupport::Image img{kWidth, kHeight, 4, {}};
-            for (int y = kHeight - 1; y >= 0; --y)
-                img.pixels.insert(img.pixels.end(), px.begin() + y * kWidth * 4, px.begin() + (y + 1) * kWidth * 4);
-            static int n = 0;
-            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            for (char& ch : name)
-                if (ch == '/') ch = '_';
-            testsupport::writeFile(std::string(dump) + "/" + name + std::to_string(n++) + ".png",
-                                   testsupport::encodePng(img));
-        }
-        return px;
+        return gl->readPixels();
     }
 
     // Where the last frame drew a scene point (pixels, from the lower left).
