@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "core/globals.h"
 #include "core/messages.h"
@@ -9,7 +10,13 @@
 
 namespace {
 const char* const kWindowClass = "MORVANE_WINDOWS_CLASS";
+
+// MORVANE_GL_CHECK set (and not "0"): every frame ends with a GL error check.
+bool checkFrames() {
+    const char* v = std::getenv("MORVANE_GL_CHECK");
+    return v && *v && std::string(v) != "0";
 }
+}  // namespace
 
 qWindow::qWindow(qXmlNode* parent) : qXmlNode("window", parent) {}
 
@@ -96,6 +103,7 @@ void qWindow::frame() {
     if (t.seekToStart) music.seek(demo.start);
     music.time = t.time;
     demo.update(t.time);
+    if (checkFrames()) checkGLError("frame", __FILE__, __LINE__);
     SwapBuffers(hdc);
     music.endFrame();
     if (demoEnded(music.time, demo.end, demo.repeat)) PostQuitMessage(0);

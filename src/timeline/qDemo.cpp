@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "effects/qPostBlur.h"
+#include "show/qShowFrame.h"
 #include "show/qShowParts.h"
 #include "timeline/qFade.h"
 
@@ -72,14 +73,6 @@ bool qDemo::init() {
     return true;
 }
 
-namespace {
-// The first object of a shared scene; the demo cannot start without it.
-qGeomObject* firstObject(qScene* scene, const char* resource) {
-    if (scene->objects.empty()) fatalError("SCENE ERROR:\n%s HOLDS NO OBJECT", resource);
-    return scene->objects.front();
-}
-}  // namespace
-
 bool qDemo::fetchSharedResources() {
     font = getFont("font");
     if (!font) return false;
@@ -93,13 +86,13 @@ bool qDemo::fetchSharedResources() {
     if (!skybox2) return false;
     part1Scene = getScene("part1");
     if (!part1Scene) return false;
-    cubeObject = firstObject(part1Scene, "part1");
+    cubeObject = firstSceneObject(*part1Scene, "part1");
     cubeObject->transformEnabled = true;
     cubeMaterial = cubeObject->material;
     cubeObject->material = nullptr;
     part41Scene = getScene("part41");
     if (!part41Scene) return false;
-    part41Object = firstObject(part41Scene, "part41");
+    part41Object = firstSceneObject(*part41Scene, "part41");
     part41Material = part41Object->material;
     part41Object->material = nullptr;
     part42Scene = getScene("part42");

@@ -107,6 +107,33 @@ std::map<std::string, std::string> showArchive(const std::string& demoXml, const
     return entries;
 }
 
+std::string partOneResources() {
+    auto curve = [](const char* type, const char* name, const char* key) {
+        return std::string("<resource type=\"") + type + "\" name=\"" + name + "\">" + parameter("interpolate", "linear") +
+               parameter("k00", key) + "</resource>";
+    };
+    return "<resource type=\"scene\" name=\"henger\">" + parameter("filename", "data\\scenes\\henger.xml") +
+           "</resource>" + curve("parameter", "blackColor", "0,1") + curve("parameter", "whiteColor", "0,0") +
+           curve("parameter", "selfillumStrength", "0,0.5") + curve("parameter3D", "cameraPos", "0,0,0,-40") +
+           curve("parameter3D", "cameraDir", "0,0,0,1");
+}
+
+void addPartOneContent(std::map<std::string, std::string>& entries) {
+    const std::string v = "<uoffset value=\"0\"/><voffset value=\"0\"/><utiling value=\"1\"/><vtiling value=\"1\"/>"
+                          "<angle value=\"0\"/>";
+    entries["data/scenes/henger.xml"] =
+        "<scene><lightobject name=\"l\"><light_type value=\"Omni\"/><tm>"
+        "<inherit_position value=\"0,0,0\"/><inherit_rotation value=\"0,0,0\"/><inherit_scale value=\"1,1,1\"/>"
+        "<row0 value=\"1,0,0\"/><row1 value=\"0,1,0\"/><row2 value=\"0,0,1\"/><row3 value=\"0,0,0\"/>"
+        "<position value=\"0,-20,10\"/><rotation_axis value=\"0,0,1\"/><rotation_angle value=\"0\"/>"
+        "<scale value=\"1,1,1\"/></tm><lightsettings><color value=\"1,1,1\"/></lightsettings></lightobject>"
+        "<material name=\"m\"><map_diffuse><bitmap value=\"henger.png\"/>" + v + "</map_diffuse></material>"
+        "<geomobject name=\"henger\" material_ref=\"0\"/></scene>\n";
+    entries["data/scenes/henger.png"] = encodePng(solidImage(8, 8, {200, 120, 40}));
+    entries["data/material.cgfx"] = readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/material.cgfx");
+    entries["data/glow.jpg"] = encodePng(solidImage(8, 8, {255, 255, 255}));
+}
+
 std::string shortTrack(double seconds) {
     return toneMp3(44100, 2, static_cast<long>(seconds * 44100), 440.0);
 }

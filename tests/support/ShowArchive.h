@@ -30,6 +30,13 @@ std::string withSharedPictures(const std::string& demoXml);
 // and "music.mp3" when music is not empty.
 std::map<std::string, std::string> showArchive(const std::string& demoXml, const std::string& music = "");
 
+// What part one looks up, for the <part name="part1"> of a show: its scene
+// "henger" (a light and an object without a mesh whose material has a
+// "diffuse" map) and its five curves; and the archive entries they need
+// (the scene, its map, "data\material.cgfx" and the glow sprite).
+std::string partOneResources();
+void addPartOneContent(std::map<std::string, std::string>& entries);
+
 // A stereo 44.1 kHz MP3 tone of about `seconds`.
 std::string shortTrack(double seconds);
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "show/qShowParts.h"
 #include "timeline/qDemo.h"
 
 namespace {
@@ -21,6 +20,12 @@ struct BoundDemo {
 };
 
 std::string engineWith(const std::string& parts) { return "<engine><part>" + parts + "</part></engine>"; }
+
+// A part of the show's names that loads without resources: the timeline's
+// dispatch does not depend on what a part draws.
+struct NamedPart : qPart {
+    explicit NamedPart(const char* partName) : qPart(partName) {}
+};
 
 }  // namespace
 
@@ -45,7 +50,7 @@ TEST(DemoLoadPart, WhichElementsLoad) {
     };
     for (const Case& c : cases) {
         BoundDemo b(engineWith(c.element));
-        b.demo.loadPart(new qPart3());
+        b.demo.loadPart(new NamedPart("part3"));
         EXPECT_EQ(b.demo.parts.size(), c.loaded ? 1u : 0u) << c.element;
         if (c.loaded) {
             EXPECT_EQ(b.demo.parts.front()->path, "demo.part3");
@@ -56,7 +61,7 @@ TEST(DemoLoadPart, WhichElementsLoad) {
 TEST(DemoLoadPart, LaterElementOfTheSameNameStillSetsTheWindow) {
     BoundDemo b(engineWith(R"(<part name="part3" start="10" end="20" enable="1"/>
                               <part name="part3" start="500" end="510"/>)"));
-    b.demo.loadPart(new qPart3());
+    b.demo.loadPart(new NamedPart("part3"));
     ASSERT_EQ(b.demo.parts.size(), 1u);
     EXPECT_FLOAT_EQ(b.demo.parts.front()->start, 500.0f);
     EXPECT_FLOAT_EQ(b.demo.parts.front()->end, 510.0f);
@@ -66,7 +71,7 @@ TEST(DemoLoadPart, LaterElementOfTheSameNameStillSetsTheWindow) {
 TEST(DemoLoadPart, AnElementMatchedTwiceListsThePartOnce) {
     BoundDemo b(engineWith(R"(<part name="part2" start="10" end="20" enable="1"/>
                               <part name="part2" start="30" end="40" enable="1"/>)"));
-    b.demo.loadPart(new qPart2());
+    b.demo.loadPart(new NamedPart("part2"));
     EXPECT_EQ(b.demo.parts.size(), 1u);
 }
 
@@ -74,9 +79,9 @@ TEST(DemoDispatch, PriorityAndWindows) {
     BoundDemo b(engineWith(R"(<part name="part2" start="5" end="15" enable="1"/>
                               <part name="part1" start="0" end="10" enable="1"/>
                               <part name="part3" start="30" end="40" enable="1"/>)"));
-    b.demo.loadPart(new qPart1());
-    b.demo.loadPart(new qPart2());
-    b.demo.loadPart(new qPart3());
+    b.demo.loadPart(new NamedPart("part1"));
+    b.demo.loadPart(new NamedPart("part2"));
+    b.demo.loadPart(new NamedPart("part3"));
     ASSERT_EQ(b.demo.parts.size(), 3u);
     struct Case {
         float clock;
@@ -102,8 +107,8 @@ TEST(DemoDispatch, PriorityAndWindows) {
 TEST(DemoDispatch, DisabledPartDoesNotRun) {
     BoundDemo b(engineWith(R"(<part name="part1" start="0" end="10" enable="1"/>
                               <part name="part2" start="0" end="10" enable="1"/>)"));
-    b.demo.loadPart(new qPart1());
-    b.demo.loadPart(new qPart2());
+    b.demo.loadPart(new NamedPart("part1"));
+    b.demo.loadPart(new NamedPart("part2"));
     b.demo.parts.front()->enable = false;
     ASSERT_NE(b.demo.partAt(5.0f), nullptr);
     EXPECT_EQ(b.demo.partAt(5.0f)->name, "part2");
