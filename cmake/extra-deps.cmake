@@ -21,3 +21,8 @@ if(MORVANE_SANITIZE)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgEffectParser.cpp
     PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
 endif()
+
+# Image files: JPEG and PNG through their reference libraries (maintained and
+# fuzzed upstream); the other formats through stb_image built into the engine.
+pkg_check_modules(IMAGE_LIBS REQUIRED IMPORTED_TARGET libturbojpeg libpng)
+target_link_libraries(morvane PUBLIC PkgConfig::IMAGE_LIBS)
