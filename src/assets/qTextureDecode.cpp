@@ -118,6 +118,44 @@ std::vector<unsigned char> decodePng(const unsigned char* bytes, size_t size, Im
 // (128 pixels from two bytes at most, Radiance and PSD runs included).
 constexpr uint64_t kMaxPixelsPerByte = 128;
 
+// A Radiance file whose run-length scanlines end before the image does
+// would keep stb_image reading zero-length runs for ever: walk them as it
+// reads them and refuse the file when a read falls past the data.
+bool radianceScanlinesComplete(const unsigned char* bytes, size_t size, int width, int height) {
+    size_t at = 0;
+    const auto line = [&] {
+        const unsigned char* end = static_cast<const unsigned char*>(std::memchr(bytes + at, '\n', size - at));
+        size_t length = end ? static_cast<size_t>(end - (bytes + at)) : size - at;
+        at += end ? length + 1 : length;
+        return length;
+    };
+    line();                                    // the identifier
+    while (at < size && line() > 0) {          // settings, up to an empty line
+    }
+    line();                                    // the resolution
+    if (width < 8 || width >= 32768) return true;  // flat pixels: a read past the end is only zeros
+    for (int row = 0; row < height; ++row) {
+        if (size - at < 4) return false;
+        if (bytes[at] != 2 || bytes[at + 1] != 2 || (bytes[at + 2] & 0x80)) return true;  // flat from here
+        if ((bytes[at + 2] << 8 | bytes[at + 3]) != width) return true;  // refused by the decoder
+        at += 4;
+        for (int component = 0; component < 4; ++component) {
+            for (int x = 0; x < width;) {
+                if (at >= size) return false;
+                int count = bytes[at++];
+                const bool run = count > 128;
+                if (run) count -= 128;
+                if (count > width - x) return true;  // refused by the decoder
+                const size_t data = run ? 1 : static_cast<size_t>(count);
+                if (size - at < data) return false;
+                at += data;
+                x += count;
+            }
+        }
+    }
+    return true;
+}
+
 bool stbSize(const unsigned char* bytes, size_t size, ImageSize& out) {
     if (size > 0x7FFFFFFF) return false;
     int width = 0, height = 0, channels = 0;
@@ -170,7 +208,8 @@ bool readSize(const unsigned char* bytes, size_t size, ImageSize& out) {
     }
     case ImageFormat::Other:
         ok = stbSize(bytes, size, s) &&
-             static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) <= kMaxPixelsPerByte * size;
+             static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) <= kMaxPixelsPerByte * size &&
+             (!startsWith(bytes, size, "#?", 2) || radianceScanlinesComplete(bytes, size, s.width, s.height));
         break;
     case ImageFormat::Unknown: break;
     }

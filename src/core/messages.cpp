@@ -45,7 +45,11 @@ int askOrQuit(const char* format, ...) {
     return answer;
 }
 
-void setMessageExitHook(MessageExitHook hook) { exitHook = hook; }
+MessageExitHook setMessageExitHook(MessageExitHook hook) {
+    MessageExitHook before = exitHook;
+    exitHook = hook;
+    return before;
+}
 
 void printTitle(const char* format, ...) {
     if (!format) return;

@@ -75,6 +75,13 @@ std::string encodeGreyJpeg(const Image& img) {
     return bytes;
 }
 
+std::string encodeHdr(int width, int height, float value) {
+    std::string out;
+    const std::vector<float> light(static_cast<size_t>(width) * height * 3, value);
+    stbi_write_hdr_to_func(appendTo, &out, width, height, 3, light.data());
+    return out;
+}
+
 struct DecodeCase {
     const char* name;
     std::string bytes;
@@ -101,6 +108,7 @@ std::vector<DecodeCase> decodeCases() {
         {"bmp", encodeBmp(rgb), {2, 2, 3}, rgb.pixels, 0},
         {"tga_rle", encodeTga(rgba), {2, 1, 4}, rgba.pixels, 0},
         {"jpeg_colour", encodeJpeg(flat), {16, 16, 3}, flat.pixels, 4},
+        {"radiance", encodeHdr(16, 2, 1.0f), {16, 2, 3}, std::vector<unsigned char>(16 * 2 * 3, 255), 0},
         {"jpeg_grey", encodeGreyJpeg(solidImage(8, 8, {77})), {8, 8, 1}, solidImage(8, 8, {77}).pixels, 2},
     };
     return cases;
@@ -163,6 +171,9 @@ TEST(TextureDecode, SizesTheDataCannotGiveAreRefusedUndecoded) {
     bmp[19] = 0x75;
     bmp[22] = 0x30;  // height 30000
     bmp[23] = 0x75;
+    // Run-length scanlines cut short: the decoder once read zero-length runs
+    // past the end for ever.
+    const std::string hdr = encodeHdr(16, 4, 0.5f);
     const struct {
         const char* what;
         std::string bytes;
@@ -170,6 +181,7 @@ TEST(TextureDecode, SizesTheDataCannotGiveAreRefusedUndecoded) {
     } cases[] = {
         {"tga, 21 bytes", tgaClaimingTenThousandPixelsWide(), 10768, 5648},
         {"bmp, 70 bytes", bmp, 30000, 30000},
+        {"radiance, last scanline cut", hdr.substr(0, hdr.size() - 3), 16, 4},
     };
     for (const auto& c : cases) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());

@@ -22,9 +22,9 @@ struct FatalEnding {
 
 inline std::optional<FatalEnding> catchFatal(const std::function<void()>& body) {
     struct Restore {
-        ~Restore() { setMessageExitHook(nullptr); }
-    } restore;
-    setMessageExitHook([](int code, const char* text) { throw FatalEnding{code, text ? text : ""}; });
+        MessageExitHook before;
+        ~Restore() { setMessageExitHook(before); }
+    } restore{setMessageExitHook([](int code, const char* text) { throw FatalEnding{code, text ? text : ""}; })};
     try {
         body();
     } catch (const FatalEnding& ending) {
