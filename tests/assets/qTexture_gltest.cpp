@@ -3,6 +3,7 @@
 
 #include "core/globals.h"
 #include "support/FatalTrap.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -274,8 +275,10 @@ TEST_F(TextureGL, EmptyTargetCopiesTheScreenAndDrawsItFullScreen) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     camera.aspect = 1;
-    glMatrixMode(GL_MODELVIEW);
+    glMatrixMode(GL_PROJECTION);  // as the last frame's 2D drawing left it
+    GLFrameCheck frame;
     t.drawFullScreen();
+    EXPECT_TRUE(frame.clean());
     EXPECT_EQ(gl.pixel(2, 2)[0], 255);
     EXPECT_EQ(gl.pixel(60, 60)[0], 255);
     GLint depth = -1;
