@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 #include <stb_image.h>
 
+#include <filesystem>
 #include <tuple>
 
 #include "core/globals.h"
@@ -190,6 +191,26 @@ TEST(TextureDecode, SizesTheDataCannotGiveAreRefusedUndecoded) {
         EXPECT_EQ(std::make_pair(size.width, size.height), std::make_pair(c.width, c.height)) << c.what;
         EXPECT_TRUE(textureImage::decode(bytes, c.bytes.size(), size).empty()) << c.what;
     }
+}
+
+TEST(TextureDecode, InputsThatBrokeTheDecodersBefore) {
+    // The fuzz target's kept reproducers: JPEGs that made the old decoder
+    // index past its Huffman tables, a 21-byte TGA of 10768 x 5648 pixels, a
+    // Radiance file whose runs end early (it read zeros for ever), a PSD whose
+    // matte removal overflowed. Each decodes to its declared size or not at all.
+    const std::string dir = std::string(MORVANE_SOURCE_DIR) + "/tests/fuzz/regressions/image";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string bytes = readFile(entry.path().string());
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        textureImage::ImageSize size;
+        std::vector<unsigned char> pixels = textureImage::decode(data, bytes.size(), size);
+        if (!pixels.empty()) {
+            EXPECT_EQ(pixels.size(), static_cast<size_t>(size.width) * size.height * size.channels) << entry.path();
+        }
+        ++files;
+    }
+    EXPECT_GE(files, 4);
 }
 
 TEST(TextureDecode, FormatsBySignature) {
