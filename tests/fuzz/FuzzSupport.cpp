@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/qFileSystem.h"
 #include "support/FatalTrap.h"
 #include "support/TestSupport.h"
 
@@ -28,6 +29,23 @@ void run(const std::function<void()>& reader) { testsupport::catchFatal(reader);
 const std::string& scratchDir() {
     initialise();
     return scratch->path();
+}
+
+ServedFile::ServedFile(const std::string& name, const uint8_t* data, size_t size) {
+    std::string entry = name;
+    for (char& c : entry)
+        if (c == '\\') c = '/';
+    testsupport::writeZip(scratchDir() + "/data.dat", {{entry, text(data, size)}}, true);
+    testsupport::ScopedChdir cd(scratchDir());
+    fileSystem.open();
+}
+
+ServedFile::~ServedFile() {
+    for (qFileBuffer* buffer : fileSystem.cache) {
+        std::free(buffer->data);
+        delete buffer;
+    }
+    fileSystem.cache.clear();
 }
 
 CgFuzzContext::CgFuzzContext() {

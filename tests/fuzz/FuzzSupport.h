@@ -27,6 +27,17 @@ const std::string& scratchDir();
 // The bytes as text: a copy that ends with a zero byte.
 std::string text(const uint8_t* data, size_t size);
 
+// The input as the one file of "data.dat", with the program's global file
+// system opened on it for the object's lifetime: the readers then find it by
+// name (name in the program's spelling, "data\\demo.xml") as they do in a show.
+class ServedFile {
+public:
+    ServedFile(const std::string& name, const uint8_t* data, size_t size);
+    ~ServedFile();
+    ServedFile(const ServedFile&) = delete;
+    ServedFile& operator=(const ServedFile&) = delete;
+};
+
 // A Cg context for one input, on a hidden GL context that is made afresh
 // every hundred inputs: GL keeps the shaders the Cg layer compiled into it.
 class CgFuzzContext {

@@ -58,12 +58,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The archive hands the engine this buffer by its name.
-    std::string bytes = fuzz::text(data, size);
-    qFileBuffer buffer("data\\demo.xml", reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<uint32_t>(size));
-    fileSystem.cache = {&buffer};
-    fuzz::run([&] { engine.load("data\\demo.xml"); });
-    fileSystem.cache.clear();
+    {
+        fuzz::ServedFile file("data\\demo.xml", data, size);
+        fuzz::run([&] { engine.load("data\\demo.xml"); });
+    }
     // What one load leaves in the engine's nodes must not reach the next.
     for (qXmlNode* node : engine.children) {
         node->path = node->tag;
