@@ -12,8 +12,6 @@
         float update(float localTime) override;   \
     };
 MORVANE_SHOW_PART(qPart1)
-MORVANE_SHOW_PART(qPart2)
-MORVANE_SHOW_PART(qPart3)
 MORVANE_SHOW_PART(qPart4)
 MORVANE_SHOW_PART(qPart4_5)
 MORVANE_SHOW_PART(qPart5)
