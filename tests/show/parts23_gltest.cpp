@@ -191,11 +191,15 @@ TEST_F(SampleParts, FramesPutBackWhatTheyChange) {
 // Part two's white quad flashes on each configured "whiteColor" key and is
 // gone 0.005 of progress either side of it.
 TEST_F(SampleParts, Part2FlashesOnItsWhiteKeys) {
-    ASSERT_GE(part2->whiteColor->keys.size(), 3u);
-    // The second configured key (the first may sit at 0, with no key before it).
-    auto key = std::next(part2->whiteColor->keys.begin(), 4);
-    const float at = key->first, peak = key->second.value;
-    ASSERT_GT(peak, 0.2f) << "the flash at " << at;
+    // The first flash after the part's start (the one at 0 has no key before it).
+    float at = -1, peak = 0;
+    for (const auto& [time, key] : part2->whiteColor->keys)
+        if (time > 0 && key.value > 0.2f) {
+            at = time;
+            peak = key.value;
+            break;
+        }
+    ASSERT_GT(at, 0) << "no flash in part two";
     EXPECT_EQ(part2->whiteColor->evaluate(at - 0.005f), 0);
     EXPECT_EQ(part2->whiteColor->evaluate(at + 0.005f), 0);
 
