@@ -1,9 +1,5 @@
 #include "show/qShowParts.h"
 
-qPart1::qPart1() : qPart("part1") {}
-bool qPart1::init() { return qPart::init(); }
-float qPart1::update(float localTime) { return qPart::update(localTime); }
-
 qPart4::qPart4() : qPart("part4") {}
 bool qPart4::init() { return qPart::init(); }
 float qPart4::update(float localTime) { return qPart::update(localTime); }
@@ -15,7 +11,3 @@ float qPart4_5::update(float localTime) { return qPart::update(localTime); }
 qPart5::qPart5() : qPart("part5") {}
 bool qPart5::init() { return qPart::init(); }
 float qPart5::update(float localTime) { return qPart::update(localTime); }
-
-qPart6::qPart6() : qPart("part6") {}
-bool qPart6::init() { return qPart::init(); }
-float qPart6::update(float localTime) { return qPart::update(localTime); }

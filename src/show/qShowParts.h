@@ -1,7 +1,11 @@
 #pragma once
-// The seven parts of the show. Each runs its animations; what they draw comes
-// with the show's content.
+// The seven parts of the show. Parts one, two, three and six have units of their own;
+// the others run their animations until their content comes.
 #include "assets/qBitmap.h"
+#include "show/qPart1.h"
+#include "show/qPart2.h"
+#include "show/qPart3.h"
+#include "show/qPart6.h"
 #include "timeline/qPart.h"
 
 #define MORVANE_SHOW_PART(className)              \
@@ -11,9 +15,7 @@
         bool init() override;                     \
         float update(float localTime) override;   \
     };
-MORVANE_SHOW_PART(qPart1)
 MORVANE_SHOW_PART(qPart4)
 MORVANE_SHOW_PART(qPart4_5)
 MORVANE_SHOW_PART(qPart5)
-MORVANE_SHOW_PART(qPart6)
 #undef MORVANE_SHOW_PART

@@ -20,21 +20,12 @@
 #include "show/SampleShow.h"
 #include "show/qPart2.h"
 #include "show/qPart3.h"
+#include "support/GLFrameCheck.h"
 #include "timeline/qParameter.h"
 
 namespace {
 
 using Pixels = std::vector<unsigned char>;
-
-GLint integer(GLenum name) {
-    GLint v = 0;
-    glGetIntegerv(name, &v);
-    return v;
-}
-
-std::vector<GLint> stackDepths() {
-    return {integer(GL_ATTRIB_STACK_DEPTH), integer(GL_MODELVIEW_STACK_DEPTH), integer(GL_PROJECTION_STACK_DEPTH)};
-}
 
 int width() { return mainWindow.width; }
 int height() { return mainWindow.height; }
@@ -149,8 +140,7 @@ protected:
 bool SampleParts::started = false;
 
 // Both parts: the fixed camera even while the free-fly camera steers, the
-// field of view and the blur's size given back, GL's stacks as they were and
-// no GL error.
+// field of view and the blur's size given back, and GL as it was.
 TEST_F(SampleParts, FramesPutBackWhatTheyChange) {
     struct Case {
         const char* name;
@@ -168,10 +158,9 @@ TEST_F(SampleParts, FramesPutBackWhatTheyChange) {
             freeCamera.active = freeFly;
             camera.fovy = 47.3;  // no float holds it exactly
             demo.blur->size = 0.25f;
-            const std::vector<GLint> depths = stackDepths();
+            testsupport::GLFrameCheck check;
             frame(*c.part, 0.3f);
-            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-            EXPECT_EQ(stackDepths(), depths);
+            EXPECT_TRUE(check.clean());
             EXPECT_EQ(camera.fovy, static_cast<double>(47.3f));
             EXPECT_EQ(demo.blur->size, 0.25f);
             for (int k = 0; k < 3; ++k) {
@@ -306,8 +295,9 @@ TEST_F(SampleParts, Part3FrameThroughEachEffect) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setConstant(*part3->postEffect, c.postEffect);
+        testsupport::GLFrameCheck check;
         const Pixels px = frame(*part3, pulse);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(check.clean());
         switch (chooseEffect(c.postEffect)) {
         case Part3Effect::Pixel:
             // Cells 0.05 of the width across: neighbours alike almost everywhere.

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstddef>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -274,40 +272,6 @@ std::string ProgramRunner::windowTitle(const std::string& windowId) {
     std::string out;
     if (windowId.empty() || capture({"xdotool", "getwindowname", windowId}, out, 5) != 0) return "";
     return firstLine(out);
-}
-
-std::vector<unsigned char> ProgramRunner::windowImage(const std::string& windowId, int& width, int& height) {
-    width = height = 0;
-    if (windowId.empty() || windowId.find_first_not_of("0123456789") != std::string::npos) return {};
-    std::string ppm;
-    if (capture({"sh", "-c", "xwd -silent -id " + windowId + " | convert xwd:- -depth 8 ppm:-"}, ppm, 20) != 0)
-        return {};
-    // "P6", width, height and maximum 255 (with comment lines between), one
-    // blank, then the rows.
-    int fields[3] = {0, 0, 0};
-    size_t at = 2;
-    if (ppm.compare(0, 2, "P6") != 0) return {};
-    for (int& field : fields) {
-        for (;;) {
-            while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-            if (at >= ppm.size() || ppm[at] != '#') break;
-            at = ppm.find('\n', at);
-            if (at == std::string::npos) return {};
-        }
-        size_t digits = at;
-        while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at]))) ++at;
-        if (at == digits || at - digits > 6) return {};
-        field = std::atoi(ppm.substr(digits, at - digits).c_str());
-    }
-    const int w = fields[0], h = fields[1];
-    if (fields[2] != 255 || w <= 0 || h <= 0) return {};
-    const size_t start = at + 1;
-    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
-    if (ppm.size() < start + size) return {};
-    width = w;
-    height = h;
-    return std::vector<unsigned char>(ppm.begin() + static_cast<std::ptrdiff_t>(start),
-                                      ppm.begin() + static_cast<std::ptrdiff_t>(start + size));
 }
 
 std::string ProgramRunner::activeWindowTitle() {

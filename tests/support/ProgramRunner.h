@@ -81,9 +81,6 @@ public:
     std::string waitForProgramWindow(double timeoutSeconds);
     // Title of a window; "" when it cannot be read.
     static std::string windowTitle(const std::string& windowId);
-    // What the window shows, as RGB bytes with its rows top first (xwd and
-    // ImageMagick's convert); empty, with width and height 0, when it cannot be taken.
-    static std::vector<unsigned char> windowImage(const std::string& windowId, int& width, int& height);
     // Title of the active window (or of the focused one without a window manager).
     static std::string activeWindowTitle();
     // Gives the window the input focus and sends one key to it; key names as

@@ -186,8 +186,9 @@ TEST_F(SampleArchive, PicturesDecodeWithPowerOfTwoSides) {
             EXPECT_EQ(channels, 4);
         }
     }
-    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces, 5 scene maps.
-    EXPECT_EQ(pictures, 3 + 1 + 14 + 12 + 5);
+    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces, 5 maps
+    // of the shared scenes, henger's map and the 3 of part six's scene.
+    EXPECT_EQ(pictures, 3 + 1 + 14 + 12 + 5 + 1 + 3);
 }
 
 TEST_F(SampleArchive, FilterIsNearWhiteAndGlowIsASpotOnBlack) {

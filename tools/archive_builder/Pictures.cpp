@@ -66,8 +66,8 @@ Image filter() {
 Image glow() {
     return paint(128, [](float u, float v) {
         float r2 = u * u + v * v;
-        // A bright core and a faint halo: dense clouds read as sparks, not fog.
-        float k = (std::exp(-r2 * 22.0f) * 0.85f + std::exp(-r2 * 5.0f) * 0.15f) * smoothstep(1.0f, 0.8f, std::sqrt(r2));
+        // A bright core in a faint halo: a cloud of them reads as sparks, not fog.
+        float k = (0.9f * std::exp(-r2 * 28.0f) + 0.22f * std::exp(-r2 * 5.0f)) * smoothstep(1.0f, 0.8f, std::sqrt(r2));
         return Rgb{k, k * 0.95f, k * 0.9f};
     });
 }

@@ -10,23 +10,12 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
-// Calls f(u, v) with u, v in [0, 1) for every pixel centre (v down the rows).
-template <typename F>
-Image paint(int size, F f) {
-    Image image(size, size, 3);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            image.set(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
-                              (static_cast<float>(y) + 0.5f) / static_cast<float>(size)));
-    return image;
-}
-
 // Distance to the nearest edge of the unit square.
 float edgeDistance(float u, float v) { return std::fmin(std::fmin(u, 1 - u), std::fmin(v, 1 - v)); }
 
 // The cube's face: brushed grey panel with a bevelled rim and four rivets.
 Image panel() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float grain = fbm2(u * 40, v * 3, 4, 31) * 0.12f;
         Rgb base = Rgb{0.72f, 0.73f, 0.76f} * (0.9f + grain);
         float e = edgeDistance(u, v);
@@ -42,7 +31,7 @@ Image panel() {
 
 // Where the cube glows: a thin line inside its rim and a small square in the middle.
 Image panelGlow() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float e = edgeDistance(u, v);
         float rim = smoothstep(0.02f, 0.035f, e) * (1 - smoothstep(0.05f, 0.065f, e));
         float centre = std::fmax(std::fabs(u - 0.5f), std::fabs(v - 0.5f));
@@ -54,7 +43,7 @@ Image panelGlow() {
 
 // The knot's stripes, along the tube.
 Image knotStripes() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float band = 0.5f + 0.5f * std::sin(u * 2 * kPi * 4 + std::sin(v * 2 * kPi) * 0.8f);
         Rgb gold{0.95f, 0.72f, 0.32f}, dark{0.35f, 0.12f, 0.08f};
         Rgb c = mix(dark, gold, smoothstep(0.3f, 0.7f, band));
@@ -64,7 +53,7 @@ Image knotStripes() {
 
 // A sphere map of a sky over dark ground, for the knot's reflections.
 Image chrome() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float x = u * 2 - 1, y = 1 - v * 2;
         float r = std::hypot(x, y);
         if (r > 1) return Rgb{0, 0, 0};
@@ -77,14 +66,15 @@ Image chrome() {
 
 // Skin of the head: warm, mottled.
 Image skin() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float n = fbm2(u * 12, v * 12, 5, 51);
         Rgb c = mix(Rgb{0.78f, 0.55f, 0.45f}, Rgb{0.95f, 0.78f, 0.66f}, n);
         return c * (0.9f + 0.1f * hash2(static_cast<int>(u * 256), static_cast<int>(v * 256), 52));
     });
 }
 
-// The mesh file of a texcoord-normal-position mesh, both blocks packed.
+}  // namespace
+
 bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const SceneMesh& mesh, std::string& error) {
     std::vector<MeshTriangle> triangles;
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
@@ -100,8 +90,6 @@ bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const 
     entries.push_back({name, std::move(bytes), false});
     return true;
 }
-
-}  // namespace
 
 bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error) {
     const std::string meshes = "data/scenes/meshes/";

@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "SceneMeshes.h"
 #include "ZipWriter.h"
 
 // Appends the mesh files and maps, in a fixed order; false with `error` set
 // when a mesh cannot be written.
 bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error);
 
+
+// Appends the mesh file of a texcoord-normal-position mesh, both blocks
+// packed; false with `error` naming the file when it cannot be written.
+bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const SceneMesh& mesh, std::string& error);

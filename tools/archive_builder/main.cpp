@@ -10,6 +10,7 @@
 #include "Music.h"
 #include "Pictures.h"
 #include "Scenes.h"
+#include "ShowScenes.h"
 #include "SkyBoxes.h"
 #include "ZipWriter.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     addPictures(entries);
     addSkyBoxes(entries);
     if (!addSceneContent(entries, error)) return fail(error);
+    if (!addShowSceneContent(entries, error)) return fail(error);
     std::string sheet = makeFontSheet(fontPath, 16, error);
     if (sheet.empty()) return fail(error);
     entries.push_back({"data/font.png", std::move(sheet), false});
