@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
-#include <string>
 
 #include "assets/qGeomObject.h"
 #include "assets/qSkyBox.h"
@@ -15,13 +14,8 @@
 namespace {
 
 // The six pictures: resource names and wobble phases (y, then x).
-struct PictureSpec {
-    const char* name;
-    float phaseY;
-    float phaseX;
-};
-constexpr PictureSpec kPictures[6] = {{"01", 1.1f, 1.5f}, {"02", 0.2f, 3.2f}, {"03", 4.3f, 0.3f},
-                                      {"04", 8.9f, 2.1f}, {"05", 0.5f, 4.7f}, {"06", 0.7f, 3.5f}};
+constexpr WobbleSpecs kPictures{{{"01", 1.1f, 1.5f}, {"02", 0.2f, 3.2f}, {"03", 4.3f, 0.3f},
+                                 {"04", 8.9f, 2.1f}, {"05", 0.5f, 4.7f}, {"06", 0.7f, 3.5f}}};
 // The demo's picture "05" stands in the fifth place.
 constexpr int kDemoPicture = 4;
 
@@ -41,28 +35,11 @@ bool qPart2::init() {
     if (!whiteColor) return false;
     xochiquetzalPos = getParameter2D("xochiquetzal_pos");
     if (!xochiquetzalPos) return false;
-    for (int i = 0; i < 6; ++i) {
-        pictures[i].position = getParameter2D(std::string(kPictures[i].name) + "_pos");
-        if (!pictures[i].position) return false;
-    }
-    for (int i = 0; i < 6; ++i) {
-        pictures[i].alpha = getParameter(std::string(kPictures[i].name) + "_alpha");
-        if (!pictures[i].alpha) return false;
-    }
+    if (!lookUpWobbleCurves(*this, pictures, kPictures)) return false;
     xochiquetzalAlpha = getParameter("xochiquetzal_alpha");
     if (!xochiquetzalAlpha) return false;
-    for (int i = 0; i < 6; ++i) {
-        pictures[i].phaseY = kPictures[i].phaseY;
-        pictures[i].phaseX = kPictures[i].phaseX;
-        if (i == kDemoPicture) {
-            pictures[i].picture = demo.bitmap05;
-            continue;
-        }
-        pictures[i].picture = getBitmap(kPictures[i].name);
-        if (!pictures[i].picture) return false;
-    }
-    for (int i = 0; i < 6; ++i)
-        if (i != kDemoPicture) setUpWobblingPicture(*pictures[i].picture);
+    if (!lookUpWobblePictures(*this, pictures, kPictures, kDemoPicture)) return false;
+    pictures[kDemoPicture].picture = demo.bitmap05;
 
     makeSideKeys(*whiteColor, 0.005f, 0);
     setUpWhiteQuad(whiteQuad);

@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
-#include <string>
 
 #include "assets/qScene.h"
 #include "assets/qSkyBox.h"
@@ -14,13 +13,9 @@
 
 namespace {
 
-struct PictureSpec {
-    const char* name;
-    float phaseY;
-    float phaseX;
-};
-constexpr PictureSpec kPictures[6] = {{"07", 3.1f, 4.5f}, {"08", 4.6f, 8.1f}, {"09", 0.9f, 0.3f},
-                                      {"10", 1.2f, 1.0f}, {"11", 0.6f, 2.7f}, {"12", 9.9f, 6.2f}};
+// The six pictures: resource names and wobble phases (y, then x).
+constexpr WobbleSpecs kPictures{{{"07", 3.1f, 4.5f}, {"08", 4.6f, 8.1f}, {"09", 0.9f, 0.3f},
+                                 {"10", 1.2f, 1.0f}, {"11", 0.6f, 2.7f}, {"12", 9.9f, 6.2f}}};
 
 // The tunnel: major and minor radius, rings, cubes a ring.
 constexpr double kTunnelMajor = 10;
@@ -70,14 +65,7 @@ bool qPart3::init() {
     if (!postEffect) return false;
     fishEyeStrength = getParameter("fishEyeStrength");
     if (!fishEyeStrength) return false;
-    for (int i = 0; i < 6; ++i) {
-        pictures[i].position = getParameter2D(std::string(kPictures[i].name) + "_pos");
-        if (!pictures[i].position) return false;
-    }
-    for (int i = 0; i < 6; ++i) {
-        pictures[i].alpha = getParameter(std::string(kPictures[i].name) + "_alpha");
-        if (!pictures[i].alpha) return false;
-    }
+    if (!lookUpWobbleCurves(*this, pictures, kPictures)) return false;
     xochiquetzalAlpha = getParameter("xochiquetzal_alpha");
     if (!xochiquetzalAlpha) return false;
     xochiquetzalPos = getParameter2D("xochiquetzal_pos");
@@ -86,14 +74,7 @@ bool qPart3::init() {
     if (!yappanAlpha) return false;
     yappanPos = getParameter2D("yappan_pos");
     if (!yappanPos) return false;
-    for (int i = 0; i < 6; ++i) {
-        pictures[i].picture = getBitmap(kPictures[i].name);
-        if (!pictures[i].picture) return false;
-        pictures[i].phaseY = kPictures[i].phaseY;
-        pictures[i].phaseX = kPictures[i].phaseX;
-    }
-    for (WobblingPicture& w : pictures) setUpWobblingPicture(*w.picture);
-    return true;
+    return lookUpWobblePictures(*this, pictures, kPictures);
 }
 
 qPostProcess* qPart3::prepareEffect(Part3Effect effect, float p) {

@@ -1,12 +1,14 @@
 #include "show/qWobblingPictures.h"
 
 #include <cmath>
+#include <string>
 
 #include "assets/qBitmap.h"
 #include "core/globals.h"
 #include "effects/qPostBlur.h"
 #include "show/qShowFrame.h"
 #include "timeline/qParameter.h"
+#include "timeline/qPart.h"
 
 namespace {
 
@@ -39,6 +41,31 @@ void setUpWobblingPicture(qBitmap& picture) {
     picture.blendMode = 2;
     picture.halfSize[0] = static_cast<float>(0.3 * camera.aspect);
     picture.halfSize[1] *= 0.3f;
+}
+
+bool lookUpWobbleCurves(qPart& part, WobblingPictures& pictures, const WobbleSpecs& specs) {
+    for (size_t i = 0; i < specs.size(); ++i) {
+        pictures[i].position = part.getParameter2D(std::string(specs[i].name) + "_pos");
+        if (!pictures[i].position) return false;
+    }
+    for (size_t i = 0; i < specs.size(); ++i) {
+        pictures[i].alpha = part.getParameter(std::string(specs[i].name) + "_alpha");
+        if (!pictures[i].alpha) return false;
+        pictures[i].phaseY = specs[i].phaseY;
+        pictures[i].phaseX = specs[i].phaseX;
+    }
+    return true;
+}
+
+bool lookUpWobblePictures(qPart& part, WobblingPictures& pictures, const WobbleSpecs& specs, int skip) {
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (static_cast<int>(i) == skip) continue;
+        pictures[i].picture = part.getBitmap(specs[i].name);
+        if (!pictures[i].picture) return false;
+    }
+    for (size_t i = 0; i < specs.size(); ++i)
+        if (static_cast<int>(i) != skip) setUpWobblingPicture(*pictures[i].picture);
+    return true;
 }
 
 void drawWobblingPictures(WobblingPictures& pictures, qPostProcess& ripple, float t, float progress) {

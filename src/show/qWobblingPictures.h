@@ -9,6 +9,7 @@
 
 class qBitmap;
 class qParameter;
+class qPart;
 class qPostProcess;
 struct qParameter2D;
 
@@ -26,6 +27,22 @@ struct WobblingPicture {
     float phaseX = 0;
 };
 using WobblingPictures = std::array<WobblingPicture, 6>;
+
+// A picture's resource name and the phases of its wobble.
+struct WobbleSpec {
+    const char* name;
+    float phaseY;
+    float phaseX;
+};
+using WobbleSpecs = std::array<WobbleSpec, 6>;
+
+// The part's position curves "<name>_pos" of the six, then their alpha
+// curves "<name>_alpha" (a missing name is fatal in the lookup), and their
+// phases; false at the first resource of another kind.
+bool lookUpWobbleCurves(qPart& part, WobblingPictures& pictures, const WobbleSpecs& specs);
+// The part's pictures of those names, each set up as the layer draws it,
+// leaving out the one at `skip`; false at the first of another kind.
+bool lookUpWobblePictures(qPart& part, WobblingPictures& pictures, const WobbleSpecs& specs, int skip = -1);
 
 // Where a picture whose curve stands at `at` is drawn at time t:
 // (x + 0.3 cos(t + phaseX), y + 0.3 sin(t + phaseY)).

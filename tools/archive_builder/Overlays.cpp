@@ -6,23 +6,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "Vec.h"
+
 namespace {
 
 const float kPi = 3.14159265358979f;
 const int kSide = 256;
 // The quads of pictures 01 to 12 and 05 are 4 wide by 3 high.
 const float kWide = 4.0f / 3.0f;
-
-struct V3 {
-    float x, y, z;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 unit(V3 a) { return a * (1.0f / std::sqrt(dot(a, a))); }
-V3 reflect(V3 d, V3 n) { return d - n * (2 * dot(d, n)); }
 
 Rgb operator*(const Rgb& a, const Rgb& b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 Rgb grey(float k) { return {k, k, k}; }
@@ -142,10 +133,10 @@ float fill(float d, float soft = 0.006f) { return smoothstep(soft, -soft, d); }
 
 // 01: a ringed planet with its rings' shadow, lit from the upper left.
 Image ringedPlanet() {
-    const V3 centre{-0.12f, -0.02f, 0};
+    const Vec centre{-0.12f, -0.02f, 0};
     const float radius = 0.5f, inner = 1.3f * radius, outer = 2.25f * radius;
-    const V3 pole = unit({-0.28f, 0.92f, 0.3f});
-    const V3 light = unit({-0.75f, 0.45f, 0.5f});
+    const Vec pole = normalised({-0.28f, 0.92f, 0.3f});
+    const Vec light = normalised({-0.75f, 0.45f, 0.5f});
     auto ringDensity = [&](float r) {
         const float q = (r - inner) / (outer - inner);
         if (q < 0 || q > 1) return 0.0f;
@@ -155,8 +146,8 @@ Image ringedPlanet() {
         d *= 1 - 0.9f * smoothstep(0.03f, 0.0f, std::fabs(q - 0.62f));  // the gap
         return clamp01(d);
     };
-    auto sphereShadow = [&](V3 p) {
-        const V3 m = p - centre;
+    auto sphereShadow = [&](Vec p) {
+        const Vec m = p - centre;
         const float b = dot(m, light), c = dot(m, m) - radius * radius;
         return b * b - c > 0 && -b - std::sqrt(b * b - c) > 0;
     };
@@ -164,7 +155,7 @@ Image ringedPlanet() {
         Rgb sky = stars(x, y, 11, 0.06f, 0.5f, 0.9f) + Rgb{0.02f, 0.01f, 0.04f};
         // The ring plane under the view ray.
         const float zr = centre.z - (pole.x * (x - centre.x) + pole.y * (y - centre.y)) / pole.z;
-        const V3 q{x, y, zr};
+        const Vec q{x, y, zr};
         const float rr = std::sqrt(dot(q - centre, q - centre));
         const float density = ringDensity(rr);
         Rgb ring = mix(Rgb{0.85f, 0.75f, 0.58f}, Rgb{0.65f, 0.55f, 0.45f}, noise2(rr * 30, 3, 7));
@@ -176,19 +167,19 @@ Image ringedPlanet() {
         if (d2 < radius * radius) {
             const float z = std::sqrt(radius * radius - d2);
             planetZ = centre.z + z;
-            const V3 n{dx / radius, dy / radius, z / radius};
+            const Vec n{dx / radius, dy / radius, z / radius};
             const float lat = dot(n, pole);
-            const V3 east = unit(cross(pole, V3{0, 0, 1}));
+            const Vec east = normalised(cross(pole, Vec{0, 0, 1}));
             const float lon = std::atan2(dot(n, cross(pole, east)), dot(n, east));
             const float band = lat * 7 + 0.5f * (fbm2(lat * 9, lon * 1.5f, 4, 21) - 0.5f);
             Rgb surface = mix(Rgb{0.85f, 0.62f, 0.38f}, Rgb{0.95f, 0.88f, 0.7f}, 0.5f + 0.5f * std::sin(band * 3.1f));
             surface = mix(surface, Rgb{0.6f, 0.35f, 0.25f}, smoothstep(0.6f, 0.95f, std::sin(band * 1.3f + 1)) * 0.5f);
             float lit = smoothstep(-0.05f, 0.35f, dot(n, light)) * (0.25f + 0.75f * std::max(0.0f, dot(n, light)));
             // The rings' shadow on the disc.
-            const V3 p{x, y, planetZ};
+            const Vec p{x, y, planetZ};
             const float t = -dot(p - centre, pole) / dot(light, pole);
             if (t > 0) {
-                const V3 s = p + light * t;
+                const Vec s = p + light * t;
                 lit *= 1 - 0.85f * ringDensity(std::sqrt(dot(s - centre, s - centre)));
             }
             const float limb = std::pow(1 - n.z, 3.0f);
@@ -196,7 +187,7 @@ Image ringedPlanet() {
             out = mix(sky, out, fill(std::sqrt(d2) - radius, 0.004f));
         } else {
             const float halo = std::exp(-(std::sqrt(d2) - radius) * 30) * 0.25f;
-            out = out + Rgb{0.35f, 0.5f, 0.9f} * (halo * clamp01(0.3f + dot(unit({dx, dy, 0}), light)));
+            out = out + Rgb{0.35f, 0.5f, 0.9f} * (halo * clamp01(0.3f + dot(normalised({dx, dy, 0}), light)));
         }
         if (density > 0 && zr > planetZ) out = mix(out, ring, density * 0.9f);
         return out * edgeFade(x, y, kWide);
@@ -206,7 +197,7 @@ Image ringedPlanet() {
 // 02: three polished spheres on a dark mirror floor under a sunset sky.
 Image mirrorSpheres() {
     struct Ball {
-        V3 c;
+        Vec c;
         float r;
         Rgb tint;
         float gloss;  // share of the reflection
@@ -216,8 +207,8 @@ Image mirrorSpheres() {
                            {{0.95f, -0.28f, 0.25f}, 0.32f, {0.3f, 0.55f, 1.0f}, 0.45f},
                            {{-0.15f, -0.42f, 0.55f}, 0.18f, {1.0f, 0.3f, 0.5f}, 0.45f}};
     const float floorY = -0.6f;
-    const V3 sun = unit({0.45f, 0.06f, -1});
-    auto skyOf = [&](V3 d) {
+    const Vec sun = normalised({0.45f, 0.06f, -1});
+    auto skyOf = [&](Vec d) {
         const float h = d.y;
         Rgb c = mix(Rgb{0.6f, 0.2f, 0.3f}, Rgb{0.01f, 0.01f, 0.04f}, smoothstep(0.0f, 0.16f, h));
         c = mix(c, Rgb{1.0f, 0.6f, 0.3f}, smoothstep(0.05f, 0.0f, std::fabs(h)) * 0.8f);
@@ -226,13 +217,13 @@ Image mirrorSpheres() {
         if (h < 0) c = c * 0.2f;
         return c;
     };
-    auto trace = [&](V3 o, V3 d) {
+    auto trace = [&](Vec o, Vec d) {
         Rgb weight{1, 1, 1}, colour{0, 0, 0};
         for (int bounce = 0; bounce < 4; ++bounce) {
             float best = 1e9f;
             int hit = -1;
             for (int i = 0; i < 4; ++i) {
-                const V3 m = o - balls[i].c;
+                const Vec m = o - balls[i].c;
                 const float b = dot(m, d), c = dot(m, m) - balls[i].r * balls[i].r, disc = b * b - c;
                 if (disc <= 0) continue;
                 const float t = -b - std::sqrt(disc);
@@ -244,7 +235,7 @@ Image mirrorSpheres() {
             const float tf = d.y < 0 ? (floorY - o.y) / d.y : 1e9f;
             if (hit < 0 && tf >= 1e9f) return colour + weight * skyOf(d);
             if (hit < 0 || tf < best) {
-                const V3 p = o + d * tf;
+                const Vec p = o + d * tf;
                 const int check = (static_cast<int>(std::floor(p.x * 2.5f)) + static_cast<int>(std::floor(p.z * 2.5f))) & 1;
                 const float fade = std::exp(-std::fabs(p.z + 0.5f) * 0.35f - std::fabs(p.x) * 0.2f);
                 const Rgb base = check ? Rgb{0.12f, 0.1f, 0.14f} : Rgb{0.03f, 0.03f, 0.05f};
@@ -256,8 +247,8 @@ Image mirrorSpheres() {
                 continue;
             }
             const Ball& ball = balls[hit];
-            const V3 p = o + d * best;
-            const V3 n = unit(p - ball.c);
+            const Vec p = o + d * best;
+            const Vec n = normalised(p - ball.c);
             const float diffuse = std::max(0.0f, dot(n, sun));
             const float spec = std::pow(std::max(0.0f, dot(reflect(d, n), sun)), 80.0f);
             const float rim = std::pow(1 - std::fabs(dot(n, d)), 3.0f);
@@ -269,12 +260,12 @@ Image mirrorSpheres() {
         }
         return colour;
     };
-    const V3 eye{0, 0.25f, 3.0f};
-    const V3 forward = unit(V3{0, -0.22f, 0} - eye);
-    const V3 right = unit(cross(forward, {0, 1, 0}));
-    const V3 up = cross(right, forward);
+    const Vec eye{0, 0.25f, 3.0f};
+    const Vec forward = normalised(Vec{0, -0.22f, 0} - eye);
+    const Vec right = normalised(cross(forward, {0, 1, 0}));
+    const Vec up = cross(right, forward);
     return paint(kSide, kSide, kWide, 3, [&](float x, float y) {
-        const V3 d = unit(forward * 2.2f + right * x + up * y);
+        const Vec d = normalised(forward * 2.2f + right * x + up * y);
         return trace(eye, d) * edgeFade(x, y, kWide);
     });
 }
@@ -316,7 +307,7 @@ Image spiralGalaxy() {
 // 04: a stepped pyramid of cubes in the show's cube colours, edges glowing.
 Image cubePyramid() {
     struct Box {
-        V3 lo, hi;
+        Vec lo, hi;
         Rgb colour;
     };
     std::vector<Box> boxes;
@@ -330,12 +321,12 @@ Image cubePyramid() {
                 boxes.push_back({{cx - 0.43f, cy, cz - 0.43f}, {cx + 0.43f, cy + 0.86f, cz + 0.43f}, c});
             }
     }
-    const V3 view = unit({-1, -0.8f, -1});
-    const V3 right = unit(cross(view, {0, 1, 0}));
-    const V3 up = cross(right, view);
-    const V3 lightDir = unit({-0.4f, 1, 0.25f});
+    const Vec view = normalised({-1, -0.8f, -1});
+    const Vec right = normalised(cross(view, {0, 1, 0}));
+    const Vec up = cross(right, view);
+    const Vec lightDir = normalised({-0.4f, 1, 0.25f});
     return paint(kSide, kSide, kWide, 3, [&](float x, float y) {
-        const V3 o = V3{0, 1.3f, 0} - view * 10 + right * (x * 2.9f) + up * (y * 2.9f);
+        const Vec o = Vec{0, 1.3f, 0} - view * 10 + right * (x * 2.9f) + up * (y * 2.9f);
         float best = 1e9f;
         int hit = -1, axis = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -364,8 +355,8 @@ Image cubePyramid() {
         Rgb out = Rgb{0.01f, 0.01f, 0.03f} + stars(x, y, 51, 0.08f, 0.3f, 0.5f);
         if (hit >= 0) {
             const Box& b = boxes[static_cast<size_t>(hit)];
-            const V3 p = o + view * best;
-            V3 n{0, 0, 0};
+            const Vec p = o + view * best;
+            Vec n{0, 0, 0};
             if (axis == 0) n.x = view.x > 0 ? -1.0f : 1.0f;
             if (axis == 1) n.y = view.y > 0 ? -1.0f : 1.0f;
             if (axis == 2) n.z = view.z > 0 ? -1.0f : 1.0f;
@@ -445,8 +436,8 @@ Image eclipse() {
 template <typename H>
 float relief(H h, float x, float y, float e, float depth) {
     const float dx = (h(x + e, y) - h(x - e, y)) / (2 * e), dy = (h(x, y + e) - h(x, y - e)) / (2 * e);
-    const V3 n = unit({-dx * depth, -dy * depth, 1});
-    return std::max(0.0f, dot(n, unit({-0.55f, 0.6f, 0.6f})));
+    const Vec n = normalised({-dx * depth, -dy * depth, 1});
+    return std::max(0.0f, dot(n, normalised({-0.55f, 0.6f, 0.6f})));
 }
 
 // The raised and sunken parts of the sun stone at (x, y): 0 low, 1 high.
