@@ -27,7 +27,8 @@ inline bool startSampleShow() {
         return false;
     }
     mainWindow.dialog = false;
-    // Free-running: frames the driver only queued would pile up.
+    // Free-running, so that frames the driver only queued would pile up by
+    // hundreds of megabytes a second.
     openGL.vsync = false;
     mainWindow.create(SW_SHOWDEFAULT);
     openGL.createContext(mainWindow.hdc, static_cast<unsigned char>(mainWindow.colorBits));
