@@ -1,8 +1,10 @@
 #pragma once
-// The seven parts of the show. Parts one and six have units of their own;
+// The seven parts of the show. Parts one, two, three and six have units of their own;
 // the others run their animations until their content comes.
 #include "assets/qBitmap.h"
 #include "show/qPart1.h"
+#include "show/qPart2.h"
+#include "show/qPart3.h"
 #include "show/qPart6.h"
 #include "timeline/qPart.h"
 
@@ -13,8 +15,6 @@
         bool init() override;                     \
         float update(float localTime) override;   \
     };
-MORVANE_SHOW_PART(qPart2)
-MORVANE_SHOW_PART(qPart3)
 MORVANE_SHOW_PART(qPart4)
 MORVANE_SHOW_PART(qPart4_5)
 MORVANE_SHOW_PART(qPart5)

@@ -1,6 +1,7 @@
-// Parts one and six of the sample show, played by the real program under
-// Xvfb: the picture moves from screenshot to screenshot, is not black, and no
-// frame leaves a GL error behind (MORVANE_GL_CHECK); the show ends by itself.
+// Parts one, two, three and six of the sample show, played by the real
+// program under Xvfb: the picture moves from screenshot to screenshot, is not
+// black, and no frame leaves a GL error behind (MORVANE_GL_CHECK); the show
+// ends by itself.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -127,6 +128,11 @@ TEST_P(PartsE2E, PicturesMoveWithTheMusicAndNoFrameLeavesAGLError) {
 const PartRun kRuns[] = {
     {"PartOne640x480", 18, 23.5, {19.5, 21, 22.5}, 640, 480, "1"},
     {"PartOneBackBuffer800x600", 44, 49, {45.5, 47, 48.5}, 800, 600, "0"},
+    {"PartTwo800x600", 53.5, 58.5, {55, 56.5, 58}, 800, 600, "1"},
+    {"PartTwoBackBuffer640x480", 70, 75, {71.5, 73, 74.5}, 640, 480, "0"},
+    // Part three through the fish-eye, then the radial blur into no effect at all.
+    {"PartThree640x480", 88, 93, {89.5, 91, 92.5}, 640, 480, "1"},
+    {"PartThreeBackBuffer800x600", 100, 105, {101.5, 103, 104.5}, 800, 600, "0"},
     {"PartSix800x600", 212.4, 216.2, {213, 214, 215}, 800, 600, "1"},
     {"PartSixBackBuffer640x480", 212.4, 216.2, {213, 214, 215}, 640, 480, "0"},
 };
