@@ -43,6 +43,10 @@ qScene::qScene(const std::string& tag) : qXmlNode(tag) {}
 
 qScene::~qScene() {
     if (current == this) current = nullptr;
+    for (qGeomObject* object : objects) delete object;
+    for (qLightObject* light : lights) delete light;
+    for (qMaterial* material : materials) delete material;
+    delete environmentMap;
 }
 
 bool qScene::init() {

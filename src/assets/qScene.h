@@ -37,7 +37,8 @@ public:
     qMap* environmentMap = nullptr;
     Vec3 backgroundStatic{0, 0, 0};
     Vec3 ambientStatic{0, 0, 0};
-    // The scene owns none of these: they live until the process ends.
+    // Owned by the scene (the objects own their children); parts and the demo
+    // borrow them for as long as the scene lives.
     std::vector<qMaterial*> materials;
     std::vector<qGeomObject*> objects;
     std::vector<qLightObject*> lights;

@@ -11,7 +11,11 @@
 qShaderManager::qShaderManager(qXmlNode* parent)
     : qXmlNode("shader", parent), vertexProfile(cgGetProfile("arbvp1")), fragmentProfile(cgGetProfile("arbfp1")) {}
 
-qShaderManager::~qShaderManager() = default;
+// The context owns every program and effect made in it; nothing uses them
+// once the manager goes (the demo, their last user, is destroyed before it).
+qShaderManager::~qShaderManager() {
+    if (context) cgDestroyContext(context);
+}
 
 void qShaderManager::readParameters() {
     getBool(attributes, "enable", enable);

@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 #include <GL/glu.h>
-#include <stb_image.h>
+#include <stb_image.h>  // stbi_failure_reason, for save
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -34,7 +34,24 @@ public:
     PackedPixelStore& operator=(const PackedPixelStore&) = delete;
 };
 
-// The demo's screen quad; nothing before the demo has loaded it.
+// Whether GL can hold the image at its decoded size, at which the loader
+// uploads it when scaling fails: no side past GL's limit, and a proxy texture
+// of that size accepted. Without a current context there is nothing to ask.
+bool glCanHold(const textureImage::ImageSize& size, int& maxSide) {
+    maxSide = 0;
+    if (!wglGetCurrentContext()) return true;
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    maxSide = limit;
+    if (size.width > limit || size.height > limit) return false;
+    const GLenum format = textureImage::expandedChannels(size.channels) == 3 ? GL_RGB : GL_RGBA;
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, static_cast<GLint>(format), size.width, size.height, 0, format,
+                 GL_UNSIGNED_BYTE, nullptr);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return width != 0;
+}
+
 void drawScreenQuad() {
     if (demo.screenQuad) demo.screenQuad->render();
 }
@@ -117,22 +134,26 @@ bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
     if (!buffer || !buffer->data || buffer->size == 0) return false;
 
     progressScreen.step("load texture");
-    int width = 0, height = 0, channels = 0;
-    unsigned char* decoded =
-        stbi_load_from_memory(buffer->data, static_cast<int>(buffer->size), &width, &height, &channels, 0);
-    if (!decoded || width <= 0 || height <= 0 || channels <= 0) {
-        stbi_image_free(decoded);
+    // The size first: an image GL cannot hold is refused before it is decoded.
+    textureImage::ImageSize size;
+    if (!textureImage::readSize(buffer->data, buffer->size, size))
+        fatalError("%d %d %d BAD PARAMETERS %s ", size.width, size.height, size.channels, name.c_str());
+    int maxSide = 0;
+    if (!glCanHold(size, maxSide))
+        fatalError("IMAGE TOO LARGE %s: %d x %d, GL TAKES AT MOST %d x %d ", name.c_str(), size.width, size.height,
+                   maxSide, maxSide);
+    std::vector<unsigned char> decoded = textureImage::decode(buffer->data, buffer->size, size);
+    int width = size.width, height = size.height, channels = size.channels;
+    if (decoded.empty() || width <= 0 || height <= 0 || channels <= 0)
         fatalError("%d %d %d BAD PARAMETERS %s ", width, height, channels, name.c_str());
-    }
     // The upload reads 3 or 4 bytes a pixel: grey images are widened first.
     std::vector<unsigned char> pixels;
     try {
-        pixels = textureImage::expand(decoded, width, height, channels);
+        pixels = textureImage::expand(decoded.data(), width, height, channels);
     } catch (const std::bad_alloc&) {
-        stbi_image_free(decoded);
         return false;
     }
-    stbi_image_free(decoded);
+    decoded = std::vector<unsigned char>();
     channels = textureImage::expandedChannels(channels);
 
     int newWidth = textureImage::powerOfTwoBelow(width);

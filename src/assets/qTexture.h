@@ -1,5 +1,6 @@
 #pragma once
 // One GL texture bound to an archive image, and the cache of uploaded images.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,21 @@ public:
 
 // Pure image steps of the loader.
 namespace textureImage {
+enum class ImageFormat { Unknown, Jpeg, Png, Other };
+struct ImageSize {
+    int width = 0, height = 0, channels = 0;
+};
+// Jpeg and Png by their signatures; Other for any other bytes (BMP, TGA,
+// PSD and Radiance HDR, or no image); Unknown for null.
+ImageFormat formatOf(const unsigned char* bytes, size_t size);
+// The size and channel count an image file declares, read without decoding
+// it: false when the bytes are no image, or declare more pixels than their
+// data can give (out then holds what was declared).
+bool readSize(const unsigned char* bytes, size_t size, ImageSize& out);
+// 8-bit pixels, top row first, out.channels (1 to 4) a pixel; empty when the
+// image does not decode (out then holds what was read of its size).
+std::vector<unsigned char> decode(const unsigned char* bytes, size_t size, ImageSize& out);
+
 // Largest power of two not above the side (0 for 0).
 int powerOfTwoBelow(int side);
 // Grey becomes RGB and grey-alpha RGBA; other counts are returned unchanged.

@@ -12,6 +12,8 @@ const char* const kCaption = "Morvane";
 constexpr size_t kBoxBuffer = 65536;
 constexpr size_t kTitleBuffer = 520;
 
+MessageExitHook exitHook = nullptr;
+
 // Formats a box text; a null format shows "(NULL)".
 void formatBox(char* buffer, size_t size, const char* format, va_list args) {
     std::vsnprintf(buffer, size, format ? format : "(NULL)", args);
@@ -24,6 +26,7 @@ void fatalError(const char* format, ...) {
     va_start(args, format);
     formatBox(buffer, sizeof buffer, format, args);
     va_end(args);
+    if (exitHook) exitHook(-1, buffer);
     showMessageBox(kCaption, buffer, MessageBoxKind::Error);
     std::exit(-1);
 }
@@ -35,8 +38,17 @@ int askOrQuit(const char* format, ...) {
     formatBox(buffer, sizeof buffer, format, args);
     va_end(args);
     int answer = showMessageBox(kCaption, buffer, MessageBoxKind::Question);
-    if (answer == IDNO) std::exit(1);
+    if (answer == IDNO) {
+        if (exitHook) exitHook(1, buffer);
+        std::exit(1);
+    }
     return answer;
+}
+
+MessageExitHook setMessageExitHook(MessageExitHook hook) {
+    MessageExitHook before = exitHook;
+    exitHook = hook;
+    return before;
 }
 
 void printTitle(const char* format, ...) {

@@ -19,6 +19,13 @@ int askOrQuit(const char* format, ...) MORVANE_PRINTF(1, 2);
 void printTitle(const char* format, ...) MORVANE_PRINTF(1, 2);
 void printTitleString(const std::string& text);
 
+// For tests and fuzzers only: a hook called with the exit code and the text
+// by fatalError before its box, and by askOrQuit after a No. A hook that
+// throws makes the ending catchable; one that returns lets the box and the
+// exit follow as usual. Null restores the default. Returns the hook before.
+using MessageExitHook = void (*)(int exitCode, const char* text);
+MessageExitHook setMessageExitHook(MessageExitHook hook);
+
 void askOrQuitValue(int value);
 void askOrQuitValue(bool value);
 void askOrQuitValue(float value);

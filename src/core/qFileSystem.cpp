@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,61 @@ unsigned char* allocateBlock(uint64_t size) {
     auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size) + 1));
     if (block) block[size] = 0;
     return block;
+}
+
+// Deflate makes at most 1032 bytes of one: a 258-byte match costs at least two bits.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Whether an entry's stated sizes are ones its stored bytes can give.
+bool plausibleSizes(const unz_file_info& info, uint64_t archiveBytes) {
+    if (info.compressed_size > archiveBytes) return false;
+    if (info.compression_method == 0) return info.uncompressed_size == info.compressed_size;
+    if (info.compression_method == Z_DEFLATED)
+        return info.uncompressed_size <= (static_cast<uint64_t>(info.compressed_size) + 1) * kMaxDeflateRatio;
+    return true;  // other methods do not open
+}
+
+// The archive's end record (22 bytes and its comment) must be whole: one cut
+// short still opens, with the missing fields read as zeros. Gives the file's
+// length, or 0 when the record is not whole or the file cannot be read.
+uint64_t lengthWithWholeEndRecord(const std::string& path) {
+    constexpr size_t kRecord = 22;
+    constexpr size_t kTail = kRecord + 0xFFFF;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<unsigned char> tail;
+    uint64_t length = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long end = std::ftell(f);
+        if (end > 0) {
+            length = static_cast<uint64_t>(end);
+            size_t n = static_cast<size_t>(std::min<uint64_t>(length, kTail));
+            tail.resize(n);
+            if (std::fseek(f, static_cast<long>(length - n), SEEK_SET) != 0 || std::fread(tail.data(), 1, n, f) != n)
+                tail.clear();
+        }
+    }
+    std::fclose(f);
+    if (tail.size() < 4) return 0;
+    for (size_t i = tail.size() - 3; i-- > 0;) {
+        if (tail[i] != 'P' || tail[i + 1] != 'K' || tail[i + 2] != 5 || tail[i + 3] != 6) continue;
+        if (i + kRecord > tail.size()) return 0;
+        size_t comment = tail[i + 20] | static_cast<size_t>(tail[i + 21]) << 8;
+        return i + kRecord + comment <= tail.size() ? length : 0;
+    }
+    return 0;
+}
+
+// A damaged central directory (an archive cut short, say) can still open:
+// every entry is walked once so that it is refused here, not later as a
+// missing file.
+bool readableDirectory(unzFile zip) {
+    unz_global_info info{};
+    if (unzGetGlobalInfo(zip, &info) != UNZ_OK) return false;
+    if (info.number_entry == 0) return true;
+    int result = unzGoToFirstFile(zip);
+    while (result == UNZ_OK) result = unzGoToNextFile(zip);
+    return result == UNZ_END_OF_LIST_OF_FILE;
 }
 
 std::string withSlashes(std::string name) {
@@ -82,7 +138,13 @@ qFileBuffer::Block qFileBuffer::readBlockChecked(void* destination, unsigned len
     return Block::ok;
 }
 
-qFileSystem::~qFileSystem() = default;
+qFileSystem::~qFileSystem() {
+    for (qFileBuffer* buffer : cache) {
+        std::free(buffer->data);
+        delete buffer;
+    }
+    if (archive) unzClose(archive);
+}
 
 void qFileSystem::open() {
     if (baseDirectory.empty()) {
@@ -96,7 +158,13 @@ void qFileSystem::open() {
     }
     archiveName = "data.dat";
     if (archiveName.empty()) return;
+    if (archive) unzClose(archive);
     archive = unzOpen(archiveName.c_str());
+    archiveBytes = lengthWithWholeEndRecord(archiveName);
+    if (archive && (archiveBytes == 0 || !readableDirectory(archive))) {
+        unzClose(archive);
+        archive = nullptr;
+    }
     if (!archive) fatalError("CAN NOT OPEN ZIP FILE %s", archiveName.c_str());
 }
 
@@ -114,6 +182,7 @@ qFileBuffer* qFileSystem::readFile(const std::string& name) {
         if (unzOpenCurrentFile(archive) != UNZ_OK) fatalError("OEPN ERROR %s IN %s", asked, zip);
         if (unzGetCurrentFileInfo(archive, &entryInfo, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             fatalError("GET ERROR INFO %s IN %s", asked, zip);
+        if (!plausibleSizes(entryInfo, archiveBytes)) fatalError("DECOMPRESSION ERROR %s IN %s", asked, zip);
         uint64_t length = entryInfo.uncompressed_size;
         // One read call returns an int, so an entry is at most 2 GB.
         unsigned char* block = length > 0x7FFFFFFFull ? nullptr : allocateBlock(length);

@@ -36,6 +36,7 @@ public:
     qFileSystem() = default;
     qFileSystem(const qFileSystem&) = delete;
     qFileSystem& operator=(const qFileSystem&) = delete;
+    // Frees every cached buffer and closes the archive.
     ~qFileSystem();
 
     void open();
@@ -47,6 +48,7 @@ public:
     std::string baseDirectory;
     unzFile archive = nullptr;
     unz_file_info entryInfo{};
+    uint64_t archiveBytes = 0;  // length of the archive file, which bounds every entry
 };
 
 extern qFileSystem fileSystem;

@@ -2,14 +2,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "core/globals.h"
+#include "core/glFrameState.h"
 #include "core/messages.h"
 #include "platform/msgbox/MessageBox.h"
 
 namespace {
 const char* const kWindowClass = "MORVANE_WINDOWS_CLASS";
-}
+}  // namespace
 
 qWindow::qWindow(qXmlNode* parent) : qXmlNode("window", parent) {}
 
@@ -85,6 +87,10 @@ void qWindow::create(int show) {
 }
 
 void qWindow::run() {
+    const char* check = std::getenv("MORVANE_GL_CHECK");
+    checkGLState = check && std::string(check) == "1";
+    const char* frames = std::getenv("MORVANE_FRAMES");
+    frameLimit = frames ? std::strtol(frames, nullptr, 10) : 0;
     progressScreen.step("START DEMO");
     runMessageLoop(msg, [this] { frame(); });
 }
@@ -95,10 +101,18 @@ void qWindow::frame() {
     DemoTime t = demoTime(music.time, demo.start, demo.end, demo.repeat, music.stream != 0);
     if (t.seekToStart) music.seek(demo.start);
     music.time = t.time;
+    const GLFrameState before = checkGLState ? GLFrameState::capture() : GLFrameState{};
     demo.update(t.time);
+    if (checkGLState) {
+        std::string changes = glFrameChanges(before);
+        if (!changes.empty())
+            fatalError("GL STATE CHANGED BY THE FRAME AT %.3f: %s", static_cast<double>(t.time), changes.c_str());
+    }
     SwapBuffers(hdc);
     music.endFrame();
-    if (demoEnded(music.time, demo.end, demo.repeat)) PostQuitMessage(0);
+    ++framesDrawn;
+    if (demoEnded(music.time, demo.end, demo.repeat) || (frameLimit > 0 && framesDrawn >= frameLimit))
+        PostQuitMessage(0);
 }
 
 LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

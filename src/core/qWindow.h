@@ -35,6 +35,14 @@ public:
     int texture = 256;
     int multisample = 0;
     MSG msg{};
+
+    // Diagnostic switches read by run() from the environment, for the
+    // end-to-end and benchmark runs: MORVANE_GL_CHECK=1 ends the program with
+    // a message when a frame leaves GL changed (glFrameState.h);
+    // MORVANE_FRAMES=N quits after N frames.
+    bool checkGLState = false;
+    long frameLimit = 0;
+    long framesDrawn = 0;
 };
 
 LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

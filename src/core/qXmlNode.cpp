@@ -170,6 +170,9 @@ void floatRegistryRemoveRange(const void* begin, const void* end) {
 }
 
 namespace {
+// Zero bytes after the text handed to the XML library (see loadBuffer).
+constexpr size_t kParsePadding = 4;
+
 // The first attribute's value when the child element `name` exists and its
 // first attribute is "value"; null otherwise.
 const char* valueOf(TiXmlNode* parent, const std::string& name) {
@@ -234,7 +237,7 @@ bool qXmlDocument::loadBuffer(size_t length, const void* data, TiXmlEncoding enc
     const char* stop = static_cast<const char*>(std::memchr(bytes, 0, length));
     size_t n = stop ? static_cast<size_t>(stop - bytes) : length;
     std::string text;
-    text.reserve(n);
+    text.reserve(n + kParsePadding);
     for (size_t i = 0; i < n; ++i) {
         char c = bytes[i];
         if (c == '\r') {
@@ -244,6 +247,9 @@ bool qXmlDocument::loadBuffer(size_t length, const void* data, TiXmlEncoding enc
             text.push_back(c);
         }
     }
+    // The library steps over a whole UTF-8 sequence (up to 4 bytes) before it
+    // looks for the end: a lead byte last in the text must find zeros there.
+    text.append(kParsePadding, '\0');
     Parse(text.c_str(), nullptr, encoding);
     return !Error();
 }

@@ -84,7 +84,7 @@ public:
     qPostRipple();
     std::vector<qPostSetting> settings() override;
     float amp = 0.556f;
-    float freq = 1.65f;    // rings: about 10 x freq from the centre to the corners
+    float freq = 1.65f;    // about 5 x freq rings from the centre to the corners
     float phase = 0.276f;  // a full turn moves the rings out by one
     float shadow = 0.916f;
 };

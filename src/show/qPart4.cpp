@@ -11,7 +11,7 @@
 #include "assets/qSkyBox.h"
 #include "core/globals.h"
 #include "effects/qPostBlur.h"
-#include "effects/qPostProcess.h"
+#include "effects/qPostEffects.h"
 #include "show/qShowFrame.h"
 #include "timeline/qParameter.h"
 
@@ -88,9 +88,8 @@ std::string qPart4::headProblem(const qScene& scene, bool materialsLoad) {
 
 bool qPart4::init() {
     qPart::init();
-    motionBlur = getPostProcess("motionBlur");
+    motionBlur = getEffect<qPostMotionBlur>(*this, "motionBlur");
     if (!motionBlur) return false;
-    motionBlurLength = motionBlur->setting("len");
 
     qScene* head = demo.part42Scene;
     if (!head) return false;
@@ -164,7 +163,7 @@ float qPart4::update(float localTime) {
     if (choice.effect == qPart4Choice::Blur) {
         effect = demo.blur;
     } else if (choice.effect == qPart4Choice::MotionBlur) {
-        if (motionBlurLength) *motionBlurLength = motionBlurLen->evaluate(p);
+        motionBlur->len = motionBlurLen->evaluate(p);
         effect = motionBlur;
     }
     if (effect) effect->begin();

@@ -16,7 +16,7 @@
 class qGeomObject;
 class qMaterial;
 class qParameter;
-class qPostProcess;
+class qPostMotionBlur;
 class qScene;
 struct qParameter3D;
 
@@ -73,8 +73,7 @@ public:
 
     qParticlesNimbralStatic4 attractorCloud;
     qParticlesNimbralStatic3 glowCloud;
-    qPostProcess* motionBlur = nullptr;
-    float* motionBlurLength = nullptr;  // the motion blur's "len"; null when the effect has none
+    qPostMotionBlur* motionBlur = nullptr;
     qHead startHead;
     qHead endHead;
     qMeshTNV movingA;  // object 5 morphed toward object 1

@@ -10,7 +10,7 @@
 #include "assets/qSkyBox.h"
 #include "core/globals.h"
 #include "effects/qPostBlur.h"
-#include "effects/qPostProcess.h"
+#include "effects/qPostEffects.h"
 #include "show/qShowFrame.h"
 #include "timeline/qParameter.h"
 
@@ -20,7 +20,7 @@ namespace {
 const Vec3 kEye{0, 0, -150.9793f};
 const Vec3 kTarget{0.242048f, -0.146364f, -150.02013f};
 // The wider view the spinning sky box is drawn in.
-constexpr double kSkyFovy = 75;
+constexpr float kSkyFovy = 75;
 
 }  // namespace
 
@@ -76,9 +76,8 @@ bool qPart5::init() {
     }
     indexText = getParameter("indexText");
     if (!indexText) return false;
-    drain = getPostProcess("drain");
+    drain = getEffect<qPostDrain>(*this, "drain");
     if (!drain) return false;
-    drainAmount = drain->setting("strength");
     drainStrength = getParameter("drainStrength");
     if (!drainStrength) return false;
     leftToRight = getParameter("leftToRight");
@@ -124,7 +123,7 @@ float qPart5::update(float localTime) {
     const float t = localTime;
     const float p = progress;
     placeCameraAt(kEye, kTarget, true);
-    if (drainAmount) *drainAmount = drainStrength->evaluate(p);
+    drain->strength = drainStrength->evaluate(p);
     drain->begin();
     qPart::update(t);
     turnZUp();
@@ -134,18 +133,16 @@ float qPart5::update(float localTime) {
 
     // The second sky box spins behind everything in a wider view.
     const float r = 100 * t;
-    const float fovy = static_cast<float>(camera.fovy);
-    camera.fovy = kSkyFovy;
-    camera.apply();
-    glPushMatrix();
-    glLoadIdentity();
-    glRotatef(r, 1, 0, 0);
-    glRotatef(r, 0, 1, 0);
-    glRotatef(r, 0, 0, 1);
-    if (demo.skybox2) demo.skybox2->update(t);
-    glPopMatrix();
-    camera.fovy = fovy;
-    camera.apply();
+    {
+        FieldOfViewScope wide(kSkyFovy);
+        glPushMatrix();
+        glLoadIdentity();
+        glRotatef(r, 1, 0, 0);
+        glRotatef(r, 0, 1, 0);
+        glRotatef(r, 0, 0, 1);
+        if (demo.skybox2) demo.skybox2->update(t);
+        glPopMatrix();
+    }
 
     scene->applyLights(t);
     glPushMatrix();

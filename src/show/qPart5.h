@@ -16,7 +16,7 @@
 
 class qMaterial;
 class qParameter;
-class qPostProcess;
+class qPostDrain;
 class qScene;
 
 // Turns of v by `angle` radians, in single precision.
@@ -62,8 +62,7 @@ public:
     std::vector<float> twistRadii;
     std::vector<Vec3> twistState;
     qScene* scene = nullptr;
-    qPostProcess* drain = nullptr;
-    float* drainAmount = nullptr;  // the drain's "strength"; null when the effect has none
+    qPostDrain* drain = nullptr;
     std::array<qScene*, kTextScenes> textScenes{};
     qParameter* indexText = nullptr;
     qParameter* whiteColor = nullptr;

@@ -40,6 +40,16 @@ bool placeCameraAt(const Vec3& position, const Vec3& target, bool yieldToFreeFly
     return true;
 }
 
+FieldOfViewScope::FieldOfViewScope(float fovy) : saved(static_cast<float>(camera.fovy)) {
+    camera.fovy = fovy;
+    camera.apply();
+}
+
+FieldOfViewScope::~FieldOfViewScope() {
+    camera.fovy = saved;
+    camera.apply();
+}
+
 Vec2 evaluate2D(const qParameter2D& curve, float at) { return {curve.x.evaluate(at), curve.y.evaluate(at)}; }
 
 Vec3 evaluate3D(const qParameter3D& curve, float at) {

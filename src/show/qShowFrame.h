@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/qMath.h"
+#include "timeline/qPart.h"
 
 class qBitmap;
 class qGeomObject;
@@ -48,6 +49,19 @@ bool placeCameraByCurves(const qParameter3D& position, const qParameter3D& direc
 // with `yieldToFreeFly`, only while the free-fly camera is inactive; true
 // when it was placed.
 bool placeCameraAt(const Vec3& position, const Vec3& target, bool yieldToFreeFly);
+
+// The field of view for the scope (the camera applied), then the one it had,
+// kept in single precision, applied again.
+class FieldOfViewScope {
+public:
+    explicit FieldOfViewScope(float fovy);
+    ~FieldOfViewScope();
+    FieldOfViewScope(const FieldOfViewScope&) = delete;
+    FieldOfViewScope& operator=(const FieldOfViewScope&) = delete;
+
+private:
+    float saved;
+};
 
 // Curves read together at one argument.
 Vec2 evaluate2D(const qParameter2D& curve, float at);
@@ -97,6 +111,16 @@ constexpr GlowLayout kGlowPart6{10000, 2, 1000, 1};
 // Lays the cloud out and loads its sprite (a sprite that does not load
 // leaves the quads untextured).
 void fillGlowCloud(qParticlesTexture& cloud, const GlowLayout& layout);
+
+// Effects
+
+// The part's effect of that name as the kind of effect the part drives (a
+// missing name is fatal in the lookup); null when the resource holds another
+// kind, so that the part's init fails before it writes that kind's settings.
+template <typename Effect>
+Effect* getEffect(qPart& part, const std::string& resourceName) {
+    return dynamic_cast<Effect*>(part.getPostProcess(resourceName));
+}
 
 // Picks out of scenes. A part cannot go on without them: each is fatal,
 // naming the scene, when the scene lacks what is asked for.

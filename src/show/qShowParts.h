@@ -1,18 +1,9 @@
 #pragma once
-// The seven parts of the show. Each runs its animations; what they draw comes
-// with the show's content.
-#include "assets/qBitmap.h"
-#include "timeline/qPart.h"
-
-#define MORVANE_SHOW_PART(className)              \
-    class className : public qPart {              \
-    public:                                       \
-        className();                              \
-        bool init() override;                     \
-        float update(float localTime) override;   \
-    };
-MORVANE_SHOW_PART(qPart1)
-MORVANE_SHOW_PART(qPart2)
-MORVANE_SHOW_PART(qPart3)
-MORVANE_SHOW_PART(qPart6)
-#undef MORVANE_SHOW_PART
+// The seven parts of the show, each in a unit of its own.
+#include "show/qPart1.h"
+#include "show/qPart2.h"
+#include "show/qPart3.h"
+#include "show/qPart4.h"
+#include "show/qPart4_5.h"
+#include "show/qPart5.h"
+#include "show/qPart6.h"

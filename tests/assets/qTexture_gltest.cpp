@@ -3,6 +3,8 @@
 
 #include "assets/qMesh.h"
 #include "core/globals.h"
+#include "support/FatalTrap.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -42,18 +44,8 @@ protected:
                                                                 c.channels == 3 ? std::initializer_list<unsigned char>{0, 200, 0}
                                                                                 : std::initializer_list<unsigned char>{0, 200, 0, 255}));
         entries["data/bands.png"] = encodePng(twoBandImage(4, 4, {255, 0, 0}, {0, 0, 255}));
-        entries["data/bands.bmp"] = "";  // replaced below
-        {
-            // The same picture as a BMP: stored bottom-up in the file, still flipped once.
-            Image img = twoBandImage(4, 4, {255, 0, 0}, {0, 0, 255});
-            std::string out;
-            stbi_write_bmp_to_func(
-                [](void* ctx, void* data, int size) {
-                    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-                },
-                &out, img.width, img.height, img.channels, img.pixels.data());
-            entries["data/bands.bmp"] = out;
-        }
+        // The same picture as a BMP: stored bottom-up in the file, still flipped once.
+        entries["data/bands.bmp"] = encodeBmp(twoBandImage(4, 4, {255, 0, 0}, {0, 0, 255}));
         Image rgb2x2{2, 2, 3, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}};
         entries["data/rgb2x2.png"] = encodePng(rgb2x2);
         entries["data/grey.png"] = encodePng(Image{2, 2, 1, {10, 20, 30, 40}});
@@ -284,12 +276,14 @@ TEST_F(TextureGL, EmptyTargetCopiesTheScreenAndDrawsItFullScreen) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     camera.aspect = 1;
-    glMatrixMode(GL_MODELVIEW);
+    glMatrixMode(GL_PROJECTION);  // as the last frame's 2D drawing left it
     // Drawn through the demo's screen quad.
     qMesh quad;
     quad.makePlane();
     demo.screenQuad = &quad;
+    GLFrameCheck frame;
     t.drawFullScreen();
+    EXPECT_TRUE(frame.clean());
     demo.screenQuad = nullptr;
     EXPECT_EQ(gl.pixel(2, 2)[0], 255);
     EXPECT_EQ(gl.pixel(60, 60)[0], 255);
@@ -320,6 +314,38 @@ TEST_F(TextureGL, SettersChangeTheTexture) {
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_FLOAT_EQ(aniso, maxAniso);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST(TextureLimits, ImagesPastWhatGLHoldsAreRefusedBeforeDecoding) {
+    GLContext gl;
+    ASSERT_TRUE(gl.ok());
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    ASSERT_GT(limit, 0);
+    // One pixel wider than GL takes; the data is real, so only GL refuses.
+    Image wide = solidImage(limit + 1, 8, {10, 20, 30});
+    std::string tga = encodeTga(solidImage(8, limit + 1, {10, 20, 30}));
+    openArchive({{"data/wide.png", encodePng(wide)}, {"data/wide.jpg", encodeJpeg(wide, 50)}, {"data/tall.tga", tga},
+                 {"data/fits.png", encodePng(solidImage(limit, 1, {1, 2, 3}))}});
+    textureCache.clear();
+    const std::string most = std::to_string(limit) + " x " + std::to_string(limit) + " ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"data\\wide.png", std::to_string(limit + 1) + " x 8"},
+        {"data\\wide.jpg", std::to_string(limit + 1) + " x 8"},
+        {"data\\tall.tga", "8 x " + std::to_string(limit + 1)},
+    };
+    for (const auto& [file, size] : cases) {
+        qTexture t;
+        t.name = file;
+        auto ending = catchFatal([&] { t.load(true, true, false); });
+        ASSERT_TRUE(ending) << file;
+        EXPECT_EQ(ending->text, std::string("IMAGE TOO LARGE ") + file + ": " + size + ", GL TAKES AT MOST " + most);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << file;
+    }
+    qTexture fits;
+    fits.name = "data\\fits.png";
+    EXPECT_TRUE(fits.load(false, true, false));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "assets/qShaderEffect.h"
 #include "core/globals.h"
 #include "support/GLDraw.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestSupport.h"
 
 using testsupport::drawFullQuad;
@@ -164,12 +165,14 @@ TEST_F(ShaderAssets, EveryEffectProgramCompilesAndDrawsItsCapture) {
         EXPECT_NE(cgGetNamedParameter(shader.fragmentProgram, "texture"), nullptr);
         shader.unbind();
         glClear(GL_COLOR_BUFFER_BIT);
+        testsupport::GLFrameCheck frame;
         shader.bind();
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, capture);
         drawFullQuad();
         shader.unbind();
         glDisable(GL_TEXTURE_2D);
+        EXPECT_TRUE(frame.clean());
         // A picture of one colour stays that colour through every effect.
         auto px = centre();
         EXPECT_TRUE(near(px, 180, 120, 60, 30)) << px[0] << "," << px[1] << "," << px[2];
@@ -289,9 +292,11 @@ TEST_F(ShaderAssets, EffectDrawsTheFirstPassOfItsLastTechnique) {
     ASSERT_TRUE(effect.load("data\\three.cgfx"));
     EXPECT_STREQ(cgGetTechniqueName(effect.technique), "third");
     EXPECT_STREQ(cgGetPassName(effect.pass), "drawn");
+    testsupport::GLFrameCheck frame;
     effect.beginPass();
     drawFullQuad();
     effect.endPass();
+    EXPECT_TRUE(frame.clean());
     EXPECT_TRUE(near(centre(), 0, 0, 255));
     // Passes leave no program behind.
     glColor3f(0, 1, 0);

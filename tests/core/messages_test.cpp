@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "platform/msgbox/MessageBox.h"
+#include "support/FatalTrap.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -61,4 +62,33 @@ TEST_F(Messages, WithoutADisplayAQuestionAnswersYes) {
     setenv("MORVANE_ANSWER", "yes", 1);
     EXPECT_EQ(answer, IDYES);
     EXPECT_EQ(err, "Morvane: 12 steps\n");
+}
+
+TEST_F(Messages, ExitHookMakesEndingsCatchable) {
+    // Tests and fuzz targets catch fatal endings in-process; nothing is shown.
+    testing::internal::CaptureStderr();
+    auto fatal = testsupport::catchFatal([] { fatalError("FILE NOT FOUND %s IN %s", "data\\x.jpg", "data.dat"); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(fatal);
+    EXPECT_EQ(fatal->code, -1);
+    EXPECT_EQ(fatal->text, "FILE NOT FOUND data\\x.jpg IN data.dat");
+
+    setenv("MORVANE_ANSWER", "no", 1);
+    testing::internal::CaptureStderr();
+    auto no = testsupport::catchFatal([] { askOrQuit("LOAD PART ERROR: %s", "part3"); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Morvane: LOAD PART ERROR: part3\n") << "the question is asked";
+    setenv("MORVANE_ANSWER", "yes", 1);
+    ASSERT_TRUE(no);
+    EXPECT_EQ(no->code, 1);
+
+    // Nested traps: the inner one gives the hook back to the outer one.
+    auto outer = testsupport::catchFatal([] {
+        EXPECT_TRUE(testsupport::catchFatal([] { fatalError("inner"); }));
+        fatalError("outer");
+    });
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->text, "outer");
+    EXPECT_FALSE(testsupport::catchFatal([] {}));
+    // Without a trap the ending is the real one again.
+    EXPECT_EXIT(fatalError("after"), ::testing::ExitedWithCode(255), "^Morvane: after\n$");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/qFileSystem.h"
+#include "support/FatalTrap.h"
 #include "support/TestSupport.h"
 
 using testsupport::ScopedChdir;
@@ -279,4 +280,88 @@ TEST_F(Archive, BlocksBadOrTruncatedAreFatal) {
             ::testing::ExitedWithCode(255), "Morvane: Z STREAM ERROR data\\\\mesh\\.bin")
             << c.what;
     }
+}
+
+namespace {
+
+// Little-endian fields of a zip file, patched in place.
+void put32(std::string& zip, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The fatal text that opening and reading data\demo.xml from the archive
+// ends with; "" when the entry reads back as `expected`.
+std::string openAndRead(const std::string& dir, const std::string& expected) {
+    ScopedChdir cd(dir);
+    qFileSystem fs;
+    auto ending = testsupport::catchFatal([&] {
+        fs.open();
+        qFileBuffer* b = fs.readFile("data\\demo.xml");
+        EXPECT_EQ(bytesOf(b), expected);
+    });
+    return ending ? ending->text : "";
+}
+
+}  // namespace
+
+TEST_F(Archive, ArchiveCutShortCannotBeOpened) {
+    // Cutting the end record short once opened and then reported every file
+    // as missing.
+    std::string text(3000, 'x');
+    make({{"data/demo.xml", text}, {"data/music.mp3", std::string(500, 'm')}});
+    const std::string whole = testsupport::readFile(dir.file("data.dat"));
+    for (size_t cut : {1u, 4u, 10u, 16u, 21u, 22u, 60u, 200u}) {
+        testsupport::writeFile(dir.file("data.dat"), whole.substr(0, whole.size() - cut));
+        EXPECT_EQ(openAndRead(dir.path(), text), "CAN NOT OPEN ZIP FILE data.dat") << "cut " << cut;
+    }
+    testsupport::writeFile(dir.file("data.dat"), whole);
+    EXPECT_EQ(openAndRead(dir.path(), text), "");
+}
+
+TEST_F(Archive, SizesTheStoredBytesCannotGiveAreRefused) {
+    // Before the refusal, an entry claiming 2 GB was allocated before it failed.
+    struct Case {
+        const char* what;
+        bool store;
+        uint32_t uncompressed;
+        uint32_t compressed;  // 0: as written
+    };
+    const std::string text(4000, 'a');
+    const Case cases[] = {
+        {"deflated, 2 GB claimed", false, 0x7FFFFFF0u, 0},
+        {"deflated, past 1032 times its bytes", false, 0, 0},
+        {"stored, larger than its bytes", true, 4001, 0},
+        {"stored, 2 GB claimed in both sizes", true, 0x7FFFFFF0u, 0x7FFFFFF0u},
+    };
+    for (const Case& c : cases) {
+        make({{"data/demo.xml", text}}, c.store);
+        std::string zip = testsupport::readFile(dir.file("data.dat"));
+        const size_t central = zip.find("PK\x01\x02");
+        const size_t local = zip.find("PK\x03\x04");
+        ASSERT_NE(central, std::string::npos);
+        uint32_t written = 0;
+        for (int i = 0; i < 4; ++i) written |= uint32_t(static_cast<unsigned char>(zip[central + 20 + i])) << (8 * i);
+        const uint32_t uncompressed = c.uncompressed ? c.uncompressed : (written + 1) * 1032 + 1;
+        for (size_t header : {central + 24, local + 22}) put32(zip, header, uncompressed);
+        if (c.compressed)
+            for (size_t header : {central + 20, local + 18}) put32(zip, header, c.compressed);
+        testsupport::writeFile(dir.file("data.dat"), zip);
+        EXPECT_EQ(openAndRead(dir.path(), text), "DECOMPRESSION ERROR data\\demo.xml IN data.dat") << c.what;
+    }
+    // The largest claim deflate can meet still reads: 1032 bytes of one.
+    const std::string zeros(1032 * 20, '\0');
+    make({{"data/demo.xml", zeros}});
+    EXPECT_EQ(openAndRead(dir.path(), zeros), "");
+}
+
+TEST_F(Archive, DestructionFreesTheCacheAndClosesTheArchive) {
+    // Run under LeakSanitizer: the buffers, their data and the handle are freed.
+    make({{"data/demo.xml", kDemo}});
+    ScopedChdir cd(dir.path());
+    qFileSystem fs;
+    fs.open();
+    fs.open();  // a second open closes the first handle
+    fs.readFile("data\\demo.xml");
+    fs.readFile("DATA\\DEMO.XML");
+    EXPECT_EQ(fs.cache.size(), 2u);
 }

@@ -2,6 +2,7 @@
 #include <epoxy/gl.h>
 
 #include "core/globals.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -54,7 +55,11 @@ TEST_F(ProgressGL, BarGrowsByOneOfMaxStepsEachStep) {
     for (uint32_t n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         // Without a window handle there is no swap: the frame stays in the back buffer.
+        // Each step begins as the last one left GL, with the projection current.
+        glMatrixMode(GL_PROJECTION);
+        GLFrameCheck frame;
         p.step("load texture");
+        EXPECT_TRUE(frame.clean());
         EXPECT_EQ(p.count, n);
         const float end = static_cast<float>(n) / 4 * 1.7f - 0.85f;
         EXPECT_EQ(rgb(at(-0.8f, -0.875f)), kBar);
@@ -76,7 +81,10 @@ TEST_F(ProgressGL, BarGrowsByOneOfMaxStepsEachStep) {
 TEST_F(ProgressGL, SwitchedOnBeforeInitDrawsPlainQuads) {
     qProgress p(nullptr);
     p.enable = true;
+    glMatrixMode(GL_PROJECTION);
+    GLFrameCheck frame;
     p.step("start init");
+    EXPECT_TRUE(frame.clean());
     EXPECT_EQ(p.count, 1u);
     EXPECT_EQ(rgb(at(0, 0.5f)), (std::vector<int>{255, 255, 255}));
     EXPECT_EQ(rgb(at(0.8f, -0.875f)), (std::vector<int>{255, 255, 255}));  // max 1: the bar is full

@@ -455,3 +455,33 @@ TEST(LoadBuffer, DoesNotReadPastTheLength) {
     qXmlDocument doc;
     EXPECT_TRUE(doc.loadBuffer(4, bytes)) << doc.errorText();
 }
+
+TEST(LoadBuffer, LeadByteAtTheEndStaysInsideTheText) {
+    // A document whose last byte opens a UTF-8 sequence: the library steps
+    // over the whole sequence before it looks for the end. Checked for reads
+    // past the text by a memory checker as well (tests/CMakeLists.txt).
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* error;  // "" when the document loads
+    } cases[] = {
+        {"attribute value, 4-byte lead", "<engine><window title=\"T\xF1", "Error parsing Element."},
+        {"attribute value, 3-byte lead", "<engine><window title=\"T\xE2", "Error parsing Element."},
+        {"attribute value, 2-byte lead", "<engine><window title=\"T\xC3", "Error parsing Element."},
+        {"element text", "<engine>text\xF1", "Error reading Element value."},
+        {"attribute name", "<engine><window \xF1", "Error reading Attributes."},
+        {"after the root", "<engine/>\xF1", ""},
+        {"nothing else", "\xF1", ""},
+    };
+    for (const auto& c : cases) {
+        qXmlDocument doc;
+        // The declaration makes the text UTF-8 (a BOM would too); the blanks
+        // make the loader's copy long enough for a heap block of its exact
+        // size, so that a read past it is seen.
+        const std::string bytes = "<?xml version=\"1.0\"?>" + std::string(64, ' ') + c.bytes;
+        std::vector<char> exact(bytes.begin(), bytes.end());
+        bool ok = doc.loadBuffer(exact.size(), exact.data());
+        EXPECT_EQ(ok, *c.error == 0) << c.what;
+        EXPECT_EQ(ok ? "" : doc.errorText(), c.error) << c.what;
+    }
+}

@@ -22,10 +22,10 @@ std::string content(const std::string& relative) {
 const char* const kEffectFiles[] = {"gaussianblur.cg", "drain.cg",       "fishEye.cg", "glitch.cg",
                                     "pixel.cg",        "radialblur.cg", "ripple.cg",  "motionblur.cg"};
 
-// A show of a few frames whose part holds one effect of every type, one of
-// them driven by an animation.
+// A show of a few frames of part one whose part holds, besides what the part
+// draws, one effect of every type, one of them driven by an animation.
 std::map<std::string, std::string> effectsShow(const std::string& opengl, const std::string& window) {
-    std::string part = "<part name=\"part1\" start=\"0\" end=\"1\" enable=\"1\">";
+    std::string part = "<part name=\"part1\" start=\"0\" end=\"1\" enable=\"1\">" + testsupport::partOneResources();
     for (const char* type : {"blur", "drain", "fishEye", "glitch", "pixel", "radialBlur", "ripple", "motionBlur"})
         part += std::string("<resource type=\"postprocess\" name=\"") + type + "\"><parameter name=\"type\" value=\"" +
                 type + "\"/></resource>";
@@ -38,6 +38,7 @@ std::map<std::string, std::string> effectsShow(const std::string& opengl, const 
         "name=\"demo\" start=\"0\" end=\"0.05\"", part));
     for (const char* f : kEffectFiles)
         archive[std::string("data/shader/") + f] = content(std::string("data/shader/") + f);
+    testsupport::addPartOneContent(archive);
     return archive;
 }
 

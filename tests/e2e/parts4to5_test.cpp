@@ -1,6 +1,7 @@
 // Parts four and five refuse content that does not fit them: one line on
-// standard error says why, then the demo asks whether to go on without the
-// part, and the show plays on (Yes) or ends with code 1 (No).
+// standard error says why (an effect of another kind needs no words), then
+// the demo asks whether to go on without the part, and the show plays on
+// (Yes) or ends with code 1 (No).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,6 +21,12 @@ namespace {
 
 std::string content(const std::string& relative) {
     return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
 }
 
 std::string param(const std::string& name, const std::string& value) {
@@ -91,7 +98,8 @@ class PartRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(PartRefusal, SaysWhyAndAsks) {
     const RefusalCase& c = GetParam();
     const std::string part = c.parts.find("part5") != std::string::npos ? "part5" : "part4";
-    const std::vector<std::string> lines = {"Morvane: " + part + ": " + c.why, "Morvane: LOAD PART ERROR: " + part};
+    std::vector<std::string> lines = {"Morvane: LOAD PART ERROR: " + part};
+    if (!c.why.empty()) lines.insert(lines.begin(), "Morvane: " + part + ": " + c.why);
     {
         ProgramRunner p;
         p.writeArchive(archive(c.parts));
@@ -110,6 +118,9 @@ TEST_P(PartRefusal, SaysWhyAndAsks) {
 INSTANTIATE_TEST_SUITE_P(
     Parts4And5, PartRefusal,
     ::testing::Values(
+        // Its motion blur holds another kind of effect: nothing to say but the question.
+        RefusalCase{"Part4WithABlurForItsMotionBlur",
+                    replaced(part4(), "value=\"motionBlur\"/>", "value=\"blur\"/>"), ""},
         RefusalCase{"Part4WithoutAHead", part4(),
                     "the scene part42 holds 0 materials and 1 objects; the head needs 2 and 6"},
         RefusalCase{"Part5WithNothingToTwist", part5("data\\scenes\\empty.xml"),

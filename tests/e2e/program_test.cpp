@@ -64,6 +64,17 @@ TEST(Program, FatalStartsEndWith255AndOneLine) {
     }
 }
 
+TEST(Program, ArchiveCutShortIsUnreadable) {
+    // It used to open and report its first file as missing.
+    ProgramRunner p;
+    p.writeArchive({{"data/demo.xml", "<engine><part/></engine>"}});
+    std::string zip = testsupport::readFile(p.workDir() + "/data.dat");
+    p.writeWorkFile("data.dat", zip.substr(0, zip.size() - 10));
+    ProgramResult r = p.run(20);
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.errLines(), (Lines{"Morvane: CAN NOT OPEN ZIP FILE data.dat"}));
+}
+
 TEST(Program, CorruptEntryIsReportedNotCrashed) {
     std::string text;
     for (int i = 0; i < 3000; ++i) text += "<!-- " + std::to_string(i * 7919 % 1000) + " -->\n";

@@ -193,6 +193,7 @@ TEST_F(TimelineE2E, TheSampleShowStartsAndRuns) {
     ASSERT_FALSE(display.server.name.empty());
     ProgramRunner p;
     ASSERT_EQ(symlink(sample.c_str(), (p.workDir() + "/data.dat").c_str()), 0);
+    p.setEnv("MORVANE_GL_CHECK", "1");  // a frame that leaves GL changed ends the show with a message
     ASSERT_TRUE(p.start());
     std::string window = p.waitForProgramWindow(60);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;

@@ -1,7 +1,8 @@
 // The whole sample show, played by the real program at the sample archive's
 // settings from its first second to its last: it ends by itself with code 0,
-// OpenGL reports no error on the way (Mesa names every one on standard error
-// under MESA_DEBUG), and the parts' windows show frames that change.
+// OpenGL reports no error on the way (no frame leaves one, MORVANE_GL_CHECK,
+// and Mesa names none, MESA_DEBUG, loading included), and every part's
+// window shows frames that change.
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -24,9 +25,6 @@ using testsupport::WindowPixels;
 namespace {
 
 const std::string kSampleArchive = std::string(MORVANE_BINARY_DIR) + "/sample/data.dat";
-
-// The parts whose units draw them; the others draw nothing of their own yet.
-const char* const kDrawnParts[] = {"part4", "part4_5", "part5"};
 
 struct PartWindow {
     std::string name;
@@ -91,7 +89,7 @@ struct Shot {
 
 }  // namespace
 
-TEST(WholeSampleShow, PlaysToItsEndWithItsPartsDrawing) {
+TEST(WholeSampleShow, PlaysToItsEndWithEveryPartDrawing) {
     std::string path;
     for (const char* tool : {"xdotool", "Xvfb", "xwd", "convert"})
         if (ProgramRunner::capture({"sh", "-c", std::string("command -v ") + tool}, path) != 0)
@@ -115,6 +113,7 @@ TEST(WholeSampleShow, PlaysToItsEndWithItsPartsDrawing) {
 
     ProgramRunner p;
     p.writeWorkFile("data.dat", testsupport::readFile(kSampleArchive));
+    p.setEnv("MORVANE_GL_CHECK", "1");
     p.setEnv("MESA_DEBUG", "1");
     ASSERT_TRUE(p.start());
     const std::string window = p.waitForProgramWindow(60);
@@ -141,9 +140,9 @@ TEST(WholeSampleShow, PlaysToItsEndWithItsPartsDrawing) {
 
     std::map<std::string, std::vector<const Shot*>> byPart;
     for (const Shot& s : shots) byPart[s.part].push_back(&s);
-    for (const char* part : kDrawnParts) {
-        SCOPED_TRACE(part);
-        const auto& two = byPart[part];
+    for (const PartWindow& w : windows) {
+        SCOPED_TRACE(w.name);
+        const auto& two = byPart[w.name];
         ASSERT_EQ(two.size(), 2u);
         ASSERT_FALSE(two[0]->pixels.rgb.empty() || two[1]->pixels.rgb.empty()) << "no shot taken";
         for (const Shot* s : two) EXPECT_GT(meanLevel(s->pixels), 8) << "a dark frame at " << s->taken;

@@ -103,8 +103,7 @@ TEST(Part4, SelectorCurvesChooseHeadKnotCloudAndEffect) {
 
 // A stand-in for "part42": materials and objects, each object with a TNV
 // mesh of `vertices[i]` vertices (0: an NV mesh; -1: no object).
-class HeadScene {
-public:
+struct HeadScene {
     HeadScene(int materials, const std::vector<int>& vertices) {
         for (int i = 0; i < materials; ++i) scene.materials.push_back(new qMaterial({}));
         for (int n : vertices) {
@@ -120,13 +119,9 @@ public:
             scene.objects.push_back(o);
         }
     }
-    ~HeadScene() {
-        for (qMaterial* m : scene.materials) delete m;
-        for (qGeomObject* o : scene.objects) delete o;
-    }
     HeadScene(const HeadScene&) = delete;
     HeadScene& operator=(const HeadScene&) = delete;
-    qScene scene;
+    qScene scene;  // owns what it holds
 };
 
 TEST(Part4, Part42MustHoldTheHead) {

@@ -14,70 +14,48 @@
 #include "assets/qMesh.h"
 #include "core/globals.h"
 #include "effects/qPostBlur.h"
-#include "effects/qPostProcess.h"
-#include "platform/window/Win32.h"
+#include "effects/qPostEffects.h"
+#include "show/SampleShow.h"
 #include "show/ShowGL.h"
 #include "show/qPart4.h"
 #include "show/qPart4_5.h"
 #include "show/qPart5.h"
 #include "show/qShowFrame.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestSupport.h"
 #include "timeline/qParameter.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
 using Pixels = std::vector<unsigned char>;  // RGB, bottom row first
 
-class SampleParts : public ::testing::Test {
+int width() { return mainWindow.width; }
+int height() { return mainWindow.height; }
+
+class SampleShowFrames : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        cd = new testsupport::ScopedChdir(std::string(MORVANE_BINARY_DIR) + "/sample");
-        fileSystem.open();
-        if (!engine.load("data\\demo.xml")) return;
-        mainWindow.dialog = false;
-        mainWindow.width = kWidth;
-        mainWindow.height = kHeight;
-        openGL.vsync = false;
-        music.enable = false;  // the tests set the clock
-        mainWindow.create(SW_SHOWDEFAULT);
-        openGL.createContext(mainWindow.hdc, static_cast<unsigned char>(mainWindow.colorBits));
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
+    static void SetUpTestSuite() { started = showtest::startSampleShow(); }
+    void SetUp() override {
+        ASSERT_TRUE(started);
+        freeCamera.active = false;
+        while (glGetError() != GL_NO_ERROR) {
         }
-        engine.children.push_back(&demo);
-        demo.element = engine.element->FirstChildElement(demo.tag);
-        loaded = demo.element && demo.init();
     }
-    static void TearDownTestSuite() {
-        delete cd;
-        cd = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(loaded) << "the sample show did not load"; }
 
     template <typename Part>
-    static Part* find() {
-        for (qPart* p : demo.parts)
-            if (auto* part = dynamic_cast<Part*>(p)) return part;
-        return nullptr;
+    static Part* find(const char* name) {
+        return dynamic_cast<Part*>(showtest::samplePart(name));
     }
 
-    // One frame of the show at the clock `time`, which moved by `step` since the last one.
+    // One frame of the show at the clock `time`, which moved by `step` since
+    // the last one; it leaves GL as it found it.
     static Pixels frame(float time, float step) {
         music.lastTime = time - step;
         music.time = time;
+        testsupport::GLFrameCheck check;
         demo.update(time);
-        Pixels px(static_cast<size_t>(kWidth) * kHeight * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-        return px;
+        EXPECT_TRUE(check.clean()) << "at " << time;
+        return showtest::windowPixels();
     }
 
     static void pin(qParameter* curve, float value) {
@@ -95,16 +73,16 @@ protected:
     // Where two frames differ by more than a little: how many pixels, and their box.
     struct Difference {
         int pixels = 0;
-        int left = kWidth, right = -1, bottom = kHeight, top = -1;
-        double share() const { return static_cast<double>(pixels) / (kWidth * kHeight); }
+        int left = 1 << 20, right = -1, bottom = 1 << 20, top = -1;
+        double share() const { return static_cast<double>(pixels) / (width() * height()); }
         int centreX() const { return (left + right) / 2; }
         int centreY() const { return (bottom + top) / 2; }
     };
     static Difference difference(const Pixels& a, const Pixels& b, int threshold = 24) {
         Difference d;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) {
+                const size_t i = (static_cast<size_t>(y) * width() + x) * 3;
                 int sum = 0;
                 for (int k = 0; k < 3; ++k) sum += std::abs(a[i + k] - b[i + k]);
                 if (sum <= threshold) continue;
@@ -114,14 +92,14 @@ protected:
             }
         return d;
     }
-    // Pixels inside the box whose colour passes the test.
+    // Pixels inside the box (in shares of the picture) whose colour passes the test.
     template <typename Test>
-    static int count(const Pixels& px, Test test, int left = 0, int bottom = 0, int right = kWidth,
-                     int top = kHeight) {
+    static int count(const Pixels& px, Test test, float left = 0, float bottom = 0, float right = 1,
+                     float top = 1) {
         int n = 0;
-        for (int y = bottom; y < top; ++y)
-            for (int x = left; x < right; ++x) {
-                const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        for (int y = static_cast<int>(bottom * height()); y < static_cast<int>(top * height()); ++y)
+            for (int x = static_cast<int>(left * width()); x < static_cast<int>(right * width()); ++x) {
+                const size_t i = (static_cast<size_t>(y) * width() + x) * 3;
                 if (test(px[i], px[i + 1], px[i + 2])) ++n;
             }
         return n;
@@ -134,11 +112,9 @@ protected:
 
     static void expectNoGLError() { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 
-    static testsupport::ScopedChdir* cd;
-    static bool loaded;
+    static bool started;
 };
-testsupport::ScopedChdir* SampleParts::cd = nullptr;
-bool SampleParts::loaded = false;
+bool SampleShowFrames::started = false;
 
 constexpr float kPart4Time = 130;    // inside part four's window
 constexpr float kPart4_5Time = 160;  // part four-and-a-half, about two thirds in
@@ -146,11 +122,11 @@ constexpr float kPart5Time = 180;    // part five
 
 bool gold(int r, int g, int b) { return r > 110 && r > b + 60 && g > b + 20; }
 
-class Part4GL : public SampleParts {
+class Part4GL : public SampleShowFrames {
 protected:
     void SetUp() override {
-        SampleParts::SetUp();
-        part = find<qPart4>();
+        SampleShowFrames::SetUp();
+        part = find<qPart4>("part4");
         ASSERT_NE(part, nullptr);
         // The head straight ahead, 30 in front of it; no effect and no flash.
         pin(part->cameraPos, {-10, 3, -30});
@@ -177,21 +153,21 @@ TEST_F(Part4GL, HeadMovesItsPiecesWithOaLinear) {
     const Difference d = difference(closed, open);
     EXPECT_GT(d.share(), 0.01);
     EXPECT_LT(d.share(), 0.25);
-    EXPECT_NEAR(d.centreX(), kWidth / 2, kWidth / 6);
-    EXPECT_NEAR(d.centreY(), kHeight / 2, kHeight / 4);
+    EXPECT_NEAR(d.centreX(), width() / 2, width() / 6);
+    EXPECT_NEAR(d.centreY(), height() / 2, height() / 4);
     // The skin fills the middle of the frame.
     auto skin = [](int r, int g, int b) { return r > 120 && r > g && g > b && r - b > 40; };
-    EXPECT_GT(count(closed, skin, kWidth / 3, kHeight / 3, 2 * kWidth / 3, 2 * kHeight / 3), kWidth * kHeight / 20);
+    EXPECT_GT(count(closed, skin, 1 / 3.0f, 1 / 3.0f, 2 / 3.0f, 2 / 3.0f), width() * height() / 20);
     expectNoGLError();
 }
 
 TEST_F(Part4GL, KnotStandsInForTheHeadUnlessTheCloudIsShown) {
-    const int l = kWidth / 4, b = kHeight / 4, r = 3 * kWidth / 4, t = 3 * kHeight / 4;
+    const float l = 0.25f, b = 0.25f, r = 0.75f, t = 0.75f;
     pin(part->drawHead, 0.5f);  // not above 0.5: no head
     const Pixels knot = frame(kPart4Time, 1.0f / 30);
     pin(part->startEndParticle, 0.6f);
     const Pixels cloud = frame(kPart4Time, 1.0f / 30);
-    EXPECT_GT(count(knot, gold, l, b, r, t), kWidth * kHeight / 40) << "the gold knot in the middle";
+    EXPECT_GT(count(knot, gold, l, b, r, t), width() * height() / 40) << "the gold knot in the middle";
     EXPECT_LT(count(cloud, gold, l, b, r, t), count(knot, gold, l, b, r, t) / 4) << "no knot with the cloud";
     expectNoGLError();
 }
@@ -252,12 +228,11 @@ TEST_F(Part4GL, BlurSizeStaysOnceChosenAndMotionBlurTakesItsLength) {
     pin(part->motionBlurLen, 0.07f);
     frame(kPart4Time, 1.0f / 30);
     EXPECT_FLOAT_EQ(demo.blur->size, 0.1f) << "kept after the frames that chose it";
-    ASSERT_NE(part->motionBlur->setting("len"), nullptr);
-    EXPECT_FLOAT_EQ(*part->motionBlur->setting("len"), 0.07f);
+    EXPECT_FLOAT_EQ(part->motionBlur->len, 0.07f);
     expectNoGLError();
 }
 
-TEST_F(SampleParts, FreeFlyCameraLeavesThesePartsTheirCameraAlone) {
+TEST_F(SampleShowFrames, FreeFlyCameraLeavesPartsFourToFiveTheirCameraAlone) {
     freeCamera.active = true;
     for (float time : {kPart4Time, kPart4_5Time, kPart5Time}) {
         const float before[3] = {3, -7, 11};
@@ -272,8 +247,8 @@ TEST_F(SampleParts, FreeFlyCameraLeavesThesePartsTheirCameraAlone) {
     expectNoGLError();
 }
 
-TEST_F(SampleParts, Part4_5CloudMovesAndItsBlackQuadComesLast) {
-    auto* part = find<qPart4_5>();
+TEST_F(SampleShowFrames, Part4_5CloudMovesAndItsBlackQuadComesLast) {
+    auto* part = find<qPart4_5>("part4_5");
     ASSERT_NE(part, nullptr);
     pin(part->whiteColor, 0);
     pin(part->blackColor, 1);
@@ -281,9 +256,9 @@ TEST_F(SampleParts, Part4_5CloudMovesAndItsBlackQuadComesLast) {
     Pixels before;
     for (int i = 0; i < 40; ++i) before = frame(kPart4_5Time - 2 + 0.05f * static_cast<float>(i), 0.05f);
     const Pixels after = frame(kPart4_5Time, 0.05f);
-    EXPECT_GT(difference(before, after).pixels, 200) << "the attractor cloud moves with the music clock";
+    EXPECT_GT(difference(before, after).share(), 0.002) << "the attractor cloud moves with the music clock";
     auto bright = [](int r, int g, int b) { return r + g + b > 600; };
-    EXPECT_GT(count(after, bright), 500) << "the cloud glows";
+    EXPECT_GT(count(after, bright), width() * height() / 200) << "the cloud glows";
 
     pin(part->whiteColor, 1);
     pin(part->blackColor, 0);
@@ -299,11 +274,11 @@ TEST_F(SampleParts, Part4_5CloudMovesAndItsBlackQuadComesLast) {
     expectNoGLError();
 }
 
-class Part5GL : public SampleParts {
+class Part5GL : public SampleShowFrames {
 protected:
     void SetUp() override {
-        SampleParts::SetUp();
-        part = find<qPart5>();
+        SampleShowFrames::SetUp();
+        part = find<qPart5>("part5");
         ASSERT_NE(part, nullptr);
         pin(part->whiteColor, 0);
         pin(part->leftToRight, 0.5f);  // the words in the middle of the picture
@@ -327,7 +302,7 @@ TEST_F(Part5GL, IndexTextChoosesTheWordAndAbove3ShowsNone) {
     EXPECT_EQ(difference(code, truncated).pixels, 0) << "-0.5 truncates to 0: \"code\"";
     const Difference word = difference(none, code);
     EXPECT_GT(word.share(), 0.02) << "the word is added onto the frame";
-    EXPECT_NEAR(word.centreX(), kWidth / 2, kWidth / 5);
+    EXPECT_NEAR(word.centreX(), width() / 2, width() / 5);
     EXPECT_GT(difference(code, threeD).pixels, word.pixels / 4) << "\"3d\" is another word";
     // Added, not drawn over: where the word lies the frame only gets lighter.
     int darker = 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "support/TestSupport.h"
+#include "show/SampleShow.h"
 
 namespace {
 
@@ -26,35 +26,10 @@ double residentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The RGB bytes of the window's last frame.
-std::vector<unsigned char> framePixels() {
-    std::vector<unsigned char> px(static_cast<size_t>(mainWindow.width) * mainWindow.height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, mainWindow.width, mainWindow.height, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    return px;
-}
-
 }  // namespace
 
 TEST(SampleShowOffscreen, MemoryStaysFlatAndFramesAreDrawn) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    testsupport::ScopedChdir cd(std::string(MORVANE_BINARY_DIR) + "/sample");
-
-    // The program's start-up sequence.
-    fileSystem.open();
-    ASSERT_TRUE(engine.load("data\\demo.xml"));
-    mainWindow.dialog = false;
-    // Free-running, so that frames the driver only queued would pile up by
-    // hundreds of megabytes a second.
-    openGL.vsync = false;
-    mainWindow.create(SW_SHOWDEFAULT);
-    openGL.createContext(mainWindow.hdc, static_cast<unsigned char>(mainWindow.colorBits));
-    music.open();
-    engine.children.push_back(&demo);
-    demo.element = engine.element->FirstChildElement(demo.tag);
-    ASSERT_NE(demo.element, nullptr);
-    demo.init();
+    ASSERT_TRUE(showtest::startSampleShow());
     music.play();
     progressScreen.step("START DEMO");
 
@@ -74,9 +49,9 @@ TEST(SampleShowOffscreen, MemoryStaysFlatAndFramesAreDrawn) {
             memoryFrom.megabytes = residentMegabytes();
         } else if (memoryTo.megabytes == 0 && music.time >= memoryTo.time) {
             memoryTo.megabytes = residentMegabytes();
-            frameA.pixels = framePixels();
+            frameA.pixels = showtest::windowPixels();
         } else if (!frameA.pixels.empty() && music.time >= frameB.time) {
-            frameB.pixels = framePixels();
+            frameB.pixels = showtest::windowPixels();
             PostQuitMessage(0);
         }
     });

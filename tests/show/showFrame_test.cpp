@@ -156,11 +156,7 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         shaderManager.enable = true;
     }
-    void TearDown() override {
-        for (qGeomObject* o : scene.objects) delete o;
-        for (qLightObject* l : scene.lights) delete l;
-        shaderManager.enable = true;
-    }
+    void TearDown() override { shaderManager.enable = true; }
     qScene scene;
 };
 

@@ -47,11 +47,12 @@ std::string parameter(const std::string& name, const std::string& value) {
     return "<parameter name=\"" + name + "\" value=\"" + value + "\"/>";
 }
 
-// The demo's font, screen quad and two sky boxes, every face the same picture.
+// The demo's font, screen quad, blur and two sky boxes, every face the same picture.
 std::string sharedAssets() {
     std::string xml = "<resource type=\"font\" name=\"font\">" + parameter("filename", backslashed(kFontEntry)) +
                       parameter("size", "0.0625,0.0625") + parameter("width", "1") + "</resource>";
     xml += "<resource type=\"mesh\" name=\"plane\">" + parameter("make", "plane") + "</resource>";
+    xml += "<resource type=\"postprocess\" name=\"blur\">" + parameter("type", "blur") + "</resource>";
     for (const char* sky : {"skybox1", "skybox2"}) {
         xml += std::string("<resource type=\"skybox\" name=\"") + sky + "\">";
         for (const char* face : {"upFile", "leftFile", "forwardFile", "rightFile", "backFile", "downFile"})
@@ -70,7 +71,6 @@ std::string showXml(const std::string& engineNodes, const std::string& demoAttri
 
 std::string withSharedPictures(const std::string& demoXml) {
     std::string resources = sharedAssets();
-    resources += "<resource type=\"postprocess\" name=\"blur\">" + parameter("type", "blur") + "</resource>";
     for (const Picture& p : kSharedScenes)
         resources += std::string("<resource type=\"scene\" name=\"") + p.name + "\">" +
                      parameter("filename", backslashed(p.entry)) + "</resource>";
@@ -97,13 +97,41 @@ std::map<std::string, std::string> showArchive(const std::string& demoXml, const
         {kShared[0].entry, encodePng(solidImage(8, 8, {200, 40, 40, 255}))},
         {kShared[1].entry, encodePng(solidImage(8, 8, {40, 200, 40, 255}))},
         {kShared[2].entry, encodePng(solidImage(16, 8, {40, 40, 200}))},
+        {"data/shader/gaussianblur.cg",
+         readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
         {kFontEntry, encodePng(solidImage(16, 16, {255, 255, 255, 255}))},
         {kSkyFaceEntry, encodePng(solidImage(4, 4, {10, 10, 40}))},
-        {"data/shader/gaussianblur.cg", readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/shader/gaussianblur.cg")},
     };
     for (const Picture& p : kSharedScenes) entries[p.entry] = kSceneText;
     if (!music.empty()) entries["music.mp3"] = music;
     return entries;
+}
+
+std::string partOneResources() {
+    auto curve = [](const char* type, const char* name, const char* key) {
+        return std::string("<resource type=\"") + type + "\" name=\"" + name + "\">" + parameter("interpolate", "linear") +
+               parameter("k00", key) + "</resource>";
+    };
+    return "<resource type=\"scene\" name=\"henger\">" + parameter("filename", "data\\scenes\\henger.xml") +
+           "</resource>" + curve("parameter", "blackColor", "0,1") + curve("parameter", "whiteColor", "0,0") +
+           curve("parameter", "selfillumStrength", "0,0.5") + curve("parameter3D", "cameraPos", "0,0,0,-40") +
+           curve("parameter3D", "cameraDir", "0,0,0,1");
+}
+
+void addPartOneContent(std::map<std::string, std::string>& entries) {
+    const std::string v = "<uoffset value=\"0\"/><voffset value=\"0\"/><utiling value=\"1\"/><vtiling value=\"1\"/>"
+                          "<angle value=\"0\"/>";
+    entries["data/scenes/henger.xml"] =
+        "<scene><lightobject name=\"l\"><light_type value=\"Omni\"/><tm>"
+        "<inherit_position value=\"0,0,0\"/><inherit_rotation value=\"0,0,0\"/><inherit_scale value=\"1,1,1\"/>"
+        "<row0 value=\"1,0,0\"/><row1 value=\"0,1,0\"/><row2 value=\"0,0,1\"/><row3 value=\"0,0,0\"/>"
+        "<position value=\"0,-20,10\"/><rotation_axis value=\"0,0,1\"/><rotation_angle value=\"0\"/>"
+        "<scale value=\"1,1,1\"/></tm><lightsettings><color value=\"1,1,1\"/></lightsettings></lightobject>"
+        "<material name=\"m\"><map_diffuse><bitmap value=\"henger.png\"/>" + v + "</map_diffuse></material>"
+        "<geomobject name=\"henger\" material_ref=\"0\"/></scene>\n";
+    entries["data/scenes/henger.png"] = encodePng(solidImage(8, 8, {200, 120, 40}));
+    entries["data/material.cgfx"] = readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/material.cgfx");
+    entries["data/glow.jpg"] = encodePng(solidImage(8, 8, {255, 255, 255}));
 }
 
 std::string shortTrack(double seconds) {

@@ -1,7 +1,7 @@
 #pragma once
 // The smallest archive the show starts on: its demo.xml, the loading screen's
-// pictures and the font, screen quad, blur, sky boxes, scenes and pictures
-// the demo shares, optionally with music.
+// pictures and the font, screen quad, blur, sky boxes, scenes and pictures the demo
+// shares, optionally with music.
 //
 //   std::string xml = showXml("<window title=\"T\"/><music enable=\"0\"/>");
 //   writeZip(path, showArchive(xml));
@@ -29,6 +29,13 @@ std::string withSharedPictures(const std::string& demoXml);
 // each, without a mesh) and pictures, the blur's "data/shader/gaussianblur.cg",
 // and "music.mp3" when music is not empty.
 std::map<std::string, std::string> showArchive(const std::string& demoXml, const std::string& music = "");
+
+// What part one looks up, for the <part name="part1"> of a show: its scene
+// "henger" (a light and an object without a mesh whose material has a
+// "diffuse" map) and its five curves; and the archive entries they need
+// (the scene, its map, "data\material.cgfx" and the glow sprite).
+std::string partOneResources();
+void addPartOneContent(std::map<std::string, std::string>& entries);
 
 // A stereo 44.1 kHz MP3 tone of about `seconds`.
 std::string shortTrack(double seconds);

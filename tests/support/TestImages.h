@@ -38,13 +38,33 @@ inline Image twoBandImage(int width, int height, std::initializer_list<unsigned 
     return img;
 }
 
+inline void appendTo(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
 inline std::string encodePng(const Image& img) {
     std::string out;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-        },
-        &out, img.width, img.height, img.channels, img.pixels.data(), img.width * img.channels);
+    stbi_write_png_to_func(appendTo, &out, img.width, img.height, img.channels, img.pixels.data(),
+                           img.width * img.channels);
+    return out;
+}
+
+inline std::string encodeBmp(const Image& img) {
+    std::string out;
+    stbi_write_bmp_to_func(appendTo, &out, img.width, img.height, img.channels, img.pixels.data());
+    return out;
+}
+
+// Run-length encoded, as stb_image_write writes TGA files by default.
+inline std::string encodeTga(const Image& img) {
+    std::string out;
+    stbi_write_tga_to_func(appendTo, &out, img.width, img.height, img.channels, img.pixels.data());
+    return out;
+}
+
+inline std::string encodeJpeg(const Image& img, int quality = 100) {
+    std::string out;
+    stbi_write_jpg_to_func(appendTo, &out, img.width, img.height, img.channels, img.pixels.data(), quality);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/globals.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "timeline/qFade.h"
@@ -38,7 +39,12 @@ protected:
     // The frame's centre after the demo drew the time t.
     std::vector<int> frameAt(float t) {
         music.time = t;
+        // A frame begins as the last one (or the loading screen) left GL: with
+        // the projection current, as qCamera::end2D leaves it.
+        glMatrixMode(GL_PROJECTION);
+        GLFrameCheck frame;
         demo.update(t);
+        EXPECT_TRUE(frame.clean()) << "frame at " << t;
         auto p = gl.pixel(200, 150);
         return {p[0], p[1], p[2]};
     }
@@ -46,8 +52,11 @@ protected:
     std::vector<int> fadedWhiteAt(float t) {
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        GLFrameCheck frame;
         for (qFade* fade : demo.fades)
             if (fade->start <= t && t <= fade->end) fade->draw(t - fade->start);
+        EXPECT_TRUE(frame.clean()) << "fades at " << t;
         auto p = gl.pixel(200, 150);
         return {p[0], p[1], p[2]};
     }

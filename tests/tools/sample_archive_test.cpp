@@ -186,8 +186,10 @@ TEST_F(SampleArchive, PicturesDecodeWithPowerOfTwoSides) {
             EXPECT_EQ(channels, 4);
         }
     }
-    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces, 7 scene maps.
-    EXPECT_EQ(pictures, 3 + 1 + 14 + 12 + 7);
+    // Loading screen and glow, font sheet, 14 pictures, 12 sky-box faces, 5 maps
+    // of the shared scenes, henger's map, the 2 of part five's scenes and the 3
+    // of part six's scene.
+    EXPECT_EQ(pictures, 3 + 1 + 14 + 12 + 5 + 1 + 2 + 3);
 }
 
 TEST_F(SampleArchive, FilterIsNearWhiteAndGlowIsASpotOnBlack) {
@@ -409,6 +411,46 @@ TEST_F(SampleArchive, PartsHoldTheirCurves) {
                 EXPECT_TRUE(t >= 0 && t <= 1) << key << "=" << value;
             }
             EXPECT_GE(keys, 1);
+        }
+    }
+}
+
+// Parts two and three start where the music's sections start, so their beat
+// grid starts with them: their flashes and pulses fall on beats, their
+// pictures come and go on beats and part three changes its effect on bars.
+TEST_F(SampleArchive, PartTwoAndThreeKeysFallOnTheMusic) {
+    struct Keyed {
+        const char* part;
+        std::vector<std::string> curves;
+        float unit;  // seconds: a beat or a bar
+    };
+    std::vector<std::string> two = {"whiteColor", "xochiquetzal_alpha"}, three = {"wrum", "xochiquetzal_alpha",
+                                                                                   "yappan_alpha"};
+    for (int i = 1; i <= 6; ++i) two.push_back("0" + std::to_string(i) + "_alpha");
+    for (int i = 7; i <= 12; ++i) three.push_back((i < 10 ? "0" : "") + std::to_string(i) + "_alpha");
+    const Keyed keyed[] = {{"part2", two, kBeat}, {"part3", three, kBeat}, {"part3", {"postEffect"}, 4 * kBeat}};
+    for (const Keyed& k : keyed) {
+        const TiXmlElement* part = showPart(k.part);
+        ASSERT_NE(part, nullptr) << k.part;
+        double start = 0, end = 0;
+        part->QueryDoubleAttribute("start", &start);
+        part->QueryDoubleAttribute("end", &end);
+        for (const std::string& name : k.curves) {
+            SCOPED_TRACE(std::string(k.part) + " " + name);
+            const TiXmlElement* found = nullptr;
+            for (const TiXmlElement* r = part->FirstChildElement("resource"); r; r = r->NextSiblingElement("resource"))
+                if (firstWord(r->Attribute("name")) == name) found = r;
+            ASSERT_NE(found, nullptr);
+            int inside = 0;
+            for (const auto& [key, value] : parametersOf(found)) {
+                if (key == "interpolate") continue;
+                const double t = std::strtod(split(value, ',')[0].c_str(), nullptr);
+                if (t <= 0 || t >= 1) continue;
+                ++inside;
+                const double units = t * (end - start) / k.unit;
+                EXPECT_NEAR(units, std::round(units), 0.01 / k.unit) << key << "=" << value;
+            }
+            EXPECT_GT(inside, 0);
         }
     }
 }

@@ -43,3 +43,15 @@ float noise3(float x, float y, float z, uint32_t seed);
 // Sums of octaves, about [0, 1]; fbm3 turns each octave against the last.
 float fbm2(float x, float y, int octaves, uint32_t seed);
 float fbm3(float x, float y, float z, int octaves, uint32_t seed);
+
+// A size x size RGB image with f(u, v) at every pixel centre, u and v in
+// [0, 1) (v down the rows).
+template <typename F>
+Image paintSquare(int size, F f) {
+    Image image(size, size, 3);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            image.set(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+                              (static_cast<float>(y) + 0.5f) / static_cast<float>(size)));
+    return image;
+}

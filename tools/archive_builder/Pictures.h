@@ -1,5 +1,6 @@
 #pragma once
-// The show's generated pictures: loading screen, glow sprite, overlays.
+// The show's generated pictures: loading screen, filter, glow sprite, and the
+// parts' overlay pictures (Overlays.h).
 #include <vector>
 
 #include "ZipWriter.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Image.h"
-#include "Lettering.h"
 #include "MeshWriter.h"
 #include "SceneMeshes.h"
 
@@ -11,23 +10,12 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
-// Calls f(u, v) with u, v in [0, 1) for every pixel centre (v down the rows).
-template <typename F>
-Image paint(int size, F f) {
-    Image image(size, size, 3);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            image.set(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
-                              (static_cast<float>(y) + 0.5f) / static_cast<float>(size)));
-    return image;
-}
-
 // Distance to the nearest edge of the unit square.
 float edgeDistance(float u, float v) { return std::fmin(std::fmin(u, 1 - u), std::fmin(v, 1 - v)); }
 
 // The cube's face: brushed grey panel with a bevelled rim and four rivets.
 Image panel() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float grain = fbm2(u * 40, v * 3, 4, 31) * 0.12f;
         Rgb base = Rgb{0.72f, 0.73f, 0.76f} * (0.9f + grain);
         float e = edgeDistance(u, v);
@@ -43,7 +31,7 @@ Image panel() {
 
 // Where the cube glows: a thin line inside its rim and a small square in the middle.
 Image panelGlow() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float e = edgeDistance(u, v);
         float rim = smoothstep(0.02f, 0.035f, e) * (1 - smoothstep(0.05f, 0.065f, e));
         float centre = std::fmax(std::fabs(u - 0.5f), std::fabs(v - 0.5f));
@@ -55,7 +43,7 @@ Image panelGlow() {
 
 // The knot's stripes, along the tube.
 Image knotStripes() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float band = 0.5f + 0.5f * std::sin(u * 2 * kPi * 4 + std::sin(v * 2 * kPi) * 0.8f);
         Rgb gold{0.95f, 0.72f, 0.32f}, dark{0.35f, 0.12f, 0.08f};
         Rgb c = mix(dark, gold, smoothstep(0.3f, 0.7f, band));
@@ -65,7 +53,7 @@ Image knotStripes() {
 
 // A sphere map of a sky over dark ground, for the knot's reflections.
 Image chrome() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float x = u * 2 - 1, y = 1 - v * 2;
         float r = std::hypot(x, y);
         if (r > 1) return Rgb{0, 0, 0};
@@ -78,35 +66,15 @@ Image chrome() {
 
 // Skin of the head: warm, mottled.
 Image skin() {
-    return paint(256, [](float u, float v) {
+    return paintSquare(256, [](float u, float v) {
         float n = fbm2(u * 12, v * 12, 5, 51);
         Rgb c = mix(Rgb{0.78f, 0.55f, 0.45f}, Rgb{0.95f, 0.78f, 0.66f}, n);
         return c * (0.9f + 0.1f * hash2(static_cast<int>(u * 256), static_cast<int>(v * 256), 52));
     });
 }
 
-// Part five's twisted object: bright bands along its arms over dark steel,
-// with fine rings across them, so that the wringing shows.
-Image bands() {
-    return paint(256, [](float u, float v) {
-        float along = 0.5f + 0.5f * std::cos(u * 2 * kPi * 2);
-        float line = smoothstep(0.82f, 0.97f, along);
-        float ring = smoothstep(0.9f, 1.0f, 0.5f + 0.5f * std::cos(v * 2 * kPi * 6));
-        Rgb steel = Rgb{0.16f, 0.2f, 0.3f} * (0.8f + 0.4f * fbm2(u * 24, v * 6, 4, 61));
-        Rgb glow{0.55f, 0.9f, 1.0f};
-        return mix(mix(steel, glow, line), Rgb{0.9f, 0.6f, 1.0f}, ring * 0.6f);
-    });
-}
+}  // namespace
 
-// The text scenes' surface: brushed metal, lighter towards the top.
-Image lettering() {
-    return paint(256, [](float u, float v) {
-        float grain = fbm2(u * 3, v * 60, 4, 71);
-        return Rgb{1, 1, 1} * (0.7f + 0.2f * grain + 0.1f * (1 - v));
-    });
-}
-
-// The mesh file of a texcoord-normal-position mesh, both blocks packed.
 bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const SceneMesh& mesh, std::string& error) {
     std::vector<MeshTriangle> triangles;
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
@@ -123,9 +91,7 @@ bool addMesh(std::vector<ArchiveEntry>& entries, const std::string& name, const 
     return true;
 }
 
-}  // namespace
-
-bool addSceneContent(std::vector<ArchiveEntry>& entries, const std::string& letteringFont, std::string& error) {
+bool addSceneContent(std::vector<ArchiveEntry>& entries, std::string& error) {
     const std::string meshes = "data/scenes/meshes/";
     const std::pair<const char*, SceneMesh> made[] = {
         {"cube.mesh", cubeMesh(0.275f)},
@@ -136,14 +102,9 @@ bool addSceneContent(std::vector<ArchiveEntry>& entries, const std::string& lett
         {"jaw_open.mesh", headJawAndBrows(true)},
         {"eyes_narrow.mesh", headEyes(false)},
         {"eyes_wide.mesh", headEyes(true)},
-        {"jack.mesh", jackMesh(130, 22, 24, 40)},
     };
     for (const auto& m : made)
         if (!addMesh(entries, meshes + m.first, m.second, error)) return false;
-    for (const char* word : {"code", "music", "2d", "3d"}) {
-        SceneMesh text = letteringMesh(letteringFont, word, LetteringStyle{}, error);
-        if (text.vertices.empty() || !addMesh(entries, meshes + "text_" + word + ".mesh", text, error)) return false;
-    }
 
     const std::string maps = "data/scenes/maps/";
     entries.push_back({maps + "panel.jpg", panel().encodeJpeg(92), false});
@@ -151,7 +112,5 @@ bool addSceneContent(std::vector<ArchiveEntry>& entries, const std::string& lett
     entries.push_back({maps + "knot.jpg", knotStripes().encodeJpeg(90), false});
     entries.push_back({maps + "chrome.jpg", chrome().encodeJpeg(90), false});
     entries.push_back({maps + "skin.jpg", skin().encodeJpeg(90), false});
-    entries.push_back({maps + "bands.jpg", bands().encodeJpeg(90), false});
-    entries.push_back({maps + "lettering.jpg", lettering().encodeJpeg(90), false});
     return true;
 }

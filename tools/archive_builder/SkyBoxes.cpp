@@ -5,17 +5,9 @@
 #include <cmath>
 #include <thread>
 
-namespace {
+#include "Vec.h"
 
-struct Vec {
-    float x, y, z;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(Vec a) { return std::sqrt(dot(a, a)); }
-Vec normalised(Vec a) { return a * (1.0f / length(a)); }
+namespace {
 
 // Cube corners of each face at texture coordinates (0,0), (1,0), (0,1) and
 // (1,1), as the sky box draws them (Z up).

@@ -11,6 +11,7 @@
 #include "Music.h"
 #include "Pictures.h"
 #include "Scenes.h"
+#include "ShowScenes.h"
 #include "SkyBoxes.h"
 #include "ZipWriter.h"
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     entries.push_back({"music.mp3", std::move(mp3), false});
     addPictures(entries);
     addSkyBoxes(entries);
-    if (!addSceneContent(entries, letteringPath, error)) return fail(error);
+    if (!addSceneContent(entries, error)) return fail(error);
+    if (!addShowSceneContent(entries, letteringPath, error)) return fail(error);
     std::string sheet = makeFontSheet(fontPath, 16, error);
     if (sheet.empty()) return fail(error);
     entries.push_back({"data/font.png", std::move(sheet), false});
