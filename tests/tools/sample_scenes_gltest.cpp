@@ -4,7 +4,6 @@
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "assets/qScene.h"
 #include "core/globals.h"
 #include "support/TestSupport.h"
+#include "tools/SceneView.h"
 
 namespace {
 
@@ -44,25 +44,8 @@ protected:
         return s;
     }
 
-    // A cleared frame seen as a part sees it: camera, then (unless it draws
-    // in the camera's frame, as part five's object) the Z-up turn.
-    void view(const Vec3& eye, const Vec3& target, bool zUp = true) {
-        glViewport(0, 0, 160, 120);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(60, 4.0 / 3.0, 0.1, 4096);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0, 1, 0);
-        if (zUp) {
-            glRotatef(-90, 1, 0, 0);
-            glRotatef(180, 0, 0, 1);
-        }
-        glColor3f(1, 1, 1);
-    }
+    // A cleared frame seen as a part sees it: camera, then the Z-up turn.
+    void view(const Vec3& eye, const Vec3& target) { scenetest::view(eye, target, 160, 120); }
 
     // How many pixels are not black, and the mean colour of those.
     struct Frame {
@@ -149,12 +132,7 @@ TEST_F(SampleScenes, Part41HoldsALitObjectWithAMaterial) {
     view({0, 5, -70}, {0, 0, 0});
     s->applyLights(0);
     glTranslatef(10, 0, 0);
-    qMaterial* material = o->material;
-    o->material = nullptr;
-    material->begin();
-    o->update(0);
-    material->end();
-    o->material = material;
+    scenetest::drawInItsMaterial(*o);
     Frame f = frame();
     EXPECT_GT(f.lit, 800);
     EXPECT_GT(f.red, 60);
@@ -222,91 +200,6 @@ TEST_F(SampleScenes, Part42HoldsTheHeadAndItsMorphPairs) {
     }
     EXPECT_GT(skin, 600);
     EXPECT_GT(eyes, 15);
-}
-
-TEST_F(SampleScenes, Part5HoldsAnObjectWorthWringing) {
-    auto s = load("part5");
-    ASSERT_FALSE(s->objects.empty());
-    ASSERT_FALSE(s->lights.empty());
-    qGeomObject* o = s->objects[0];
-    ASSERT_NE(o->material, nullptr);
-    EXPECT_EQ(o->material->maps.count("diffuse"), 1u);
-    auto* mesh = dynamic_cast<qMeshTNV*>(o->mesh);
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_GT(mesh->vertices.size(), 2000u);
-    // The twist turns the inner vertices faster: they must lie at many
-    // distances from the origin, the outer ones several times farther out.
-    float nearest = 1e9f, farthest = 0;
-    for (const VertexTNV& v : mesh->vertices) {
-        const float d = std::hypot(v.position[0], v.position[1], v.position[2]);
-        nearest = std::min(nearest, d);
-        farthest = std::max(farthest, d);
-    }
-    EXPECT_GT(farthest / nearest, 4);
-    // Seen as part five sees it: from z = -151, about 550 in front.
-    view({0, 0, -150.98f}, {0.24f, -0.15f, -150.02f}, false);
-    s->applyLights(0);
-    glTranslatef(0, 0, 400);
-    qMaterial* material = o->material;
-    o->material = nullptr;
-    material->begin();
-    o->update(0);
-    material->end();
-    o->material = material;
-    glDisable(GL_DEPTH_TEST);
-    Frame f = frame();
-    EXPECT_GT(f.lit, 500);
-    EXPECT_GT(f.blue, 40);
-}
-
-// Runs of lit columns: the letters of a word seen from the front.
-int letterRuns(const std::vector<unsigned char>& px, int width, int height) {
-    int runs = 0;
-    bool inRun = false;
-    for (int x = 0; x < width; ++x) {
-        bool lit = false;
-        for (int y = 0; y < height && !lit; ++y) {
-            const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-            lit = px[i] + px[i + 1] + px[i + 2] > 30;
-        }
-        if (lit && !inRun) ++runs;
-        inRun = lit;
-    }
-    return runs;
-}
-
-TEST_F(SampleScenes, TextScenesSpellTheirWordsInExtrudedLetters) {
-    const struct {
-        const char* scene;
-        int letters;
-    } words[] = {{"text_code", 4}, {"text_music", 5}, {"text_2d", 2}, {"text_3d", 2}};
-    for (const auto& w : words) {
-        SCOPED_TRACE(w.scene);
-        auto s = load(w.scene);
-        ASSERT_EQ(s->objects.size(), 1u);
-        ASSERT_NE(s->objects[0]->material, nullptr);
-        auto* mesh = dynamic_cast<qMeshTNV*>(s->objects[0]->mesh);
-        ASSERT_NE(mesh, nullptr);
-        // Centred, reading along x, z up, a slab along y.
-        Vec3 low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
-        int facingViewer = 0;
-        for (const VertexTNV& v : mesh->vertices)
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], v.position[k]);
-                high[k] = std::max(high[k], v.position[k]);
-            }
-        for (const VertexTNV& v : mesh->vertices) facingViewer += v.normal[1] < -0.99f;
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(low[k] + high[k], 0, 0.01f) << "axis " << k;
-        EXPECT_GT(high[0], high[2]);
-        EXPECT_NEAR(high[1] - low[1], 18, 0.01f);
-        EXPECT_GT(facingViewer, 20);
-        // From the front, far enough back for the whole word.
-        const float distance = high[0] / std::tan(30 * 3.14159265f / 180) / (4.0f / 3.0f) * 1.2f;
-        view({0, 0, -distance}, {0, 0, 0});
-        s->update(0);
-        glDisable(GL_DEPTH_TEST);
-        EXPECT_EQ(letterRuns(gl->readPixels(), 160, 120), w.letters);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The view the sample scenes' tests draw in: a cleared frame of the given
+// size seen from `eye` with the show's lens, turned Z up as the parts turn
+// their world unless `zUp` is off.
+#include <epoxy/gl.h>
+#include <GL/glu.h>
+
+#include "assets/qGeomObject.h"
+#include "assets/qMaterial.h"
+#include "core/qMath.h"
+
+namespace scenetest {
+
+inline void view(const Vec3& eye, const Vec3& target, int width, int height, bool zUp = true) {
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60, 4.0 / 3.0, 0.1, 4096);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0, 1, 0);
+    if (zUp) {
+        glRotatef(-90, 1, 0, 0);
+        glRotatef(180, 0, 0, 1);
+    }
+    glColor3f(1, 1, 1);
+}
+
+// The object inside its material as the parts draw it: the material taken
+// off the object and begun around its draw (the object keeps it afterwards).
+inline void drawInItsMaterial(qGeomObject& object) {
+    qMaterial* material = object.material;
+    object.material = nullptr;
+    if (material) material->begin();
+    object.update(0);
+    if (material) material->end();
+    object.material = material;
+}
+
+}  // namespace scenetest
