@@ -172,6 +172,9 @@ qPart* qDemo::partAt(float c) const {
 }
 
 float qDemo::update(float time) {
+    // The frame gives back the matrix mode it found, also when nothing draws.
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -186,5 +189,7 @@ float qDemo::update(float time) {
     for (qFade* fade : fades)
         if (fade->start <= c && c <= fade->end) fade->draw(c - fade->start);
     camera.drawThirdsGrid();
-    return debugStats.update(time);
+    const float result = debugStats.update(time);
+    glMatrixMode(static_cast<GLenum>(mode));
+    return result;
 }

@@ -97,3 +97,9 @@ TEST_F(DemoFrameGL, FaderDarkensAWhiteFrame) {
     };
     for (const Case& c : cases) expectGrey(fadedWhiteAt(c.t), c.grey, c.what);
 }
+
+// Past the show's end no part and no fade draws: the frame still gives back
+// the matrix mode it found (it selects the model-view matrix to begin with).
+TEST_F(DemoFrameGL, AFrameWithNothingToDrawLeavesGLAsItFoundIt) {
+    EXPECT_EQ(frameAt(218.0f), (std::vector<int>{0, 0, 0}));
+}
