@@ -1173,9 +1173,15 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
     }
 }
 
+struct PreprocessedText {
+    bool ok = false;
+    std::string out, listing;
+};
+
 struct Cache {
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<const CompiledStage>> entries;
+    std::unordered_map<std::string, PreprocessedText> preprocessed;
     size_t compiles = 0;
 };
 
@@ -1183,6 +1189,9 @@ Cache& cache() {
     static Cache c;
     return c;
 }
+
+bool preprocessUncached(const std::string& source, const std::string& defines, std::string& out,
+                        std::string& listing);
 
 }  // namespace
 
@@ -1195,7 +1204,34 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
         listing += "error: the source is too large\n";
         return false;
     }
-    // In a child process, as the front end (see frontEnd).
+    // The same text with the same options preprocesses once (every material
+    // of a show preprocesses the one effect file).
+    Cache& c = cache();
+    std::string key;
+    for (const std::string& o : options) key += o + '\0';
+    key += '\0' + source;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        auto it = c.preprocessed.find(key);
+        if (it != c.preprocessed.end()) {
+            out = it->second.out;
+            listing += it->second.listing;
+            return it->second.ok;
+        }
+    }
+    std::string own;
+    const bool ok = preprocessUncached(source, defines, out, own);
+    listing += own;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.preprocessed[key] = {ok, out, own};
+    return ok;
+}
+
+namespace {
+
+// In a child process, as the front end (see frontEnd).
+bool preprocessUncached(const std::string& source, const std::string& defines, std::string& out,
+                        std::string& listing) {
     std::string bytes, failure;
     const IsolatedEnd end = runIsolated(
         [&](std::string& result) {
@@ -1230,6 +1266,8 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
     if (ok != "1" && listing.empty()) listing += "error: preprocessing failed\n";
     return ok == "1";
 }
+
+}  // namespace
 
 std::string stripComments(const std::string& src) {
     std::string out = src;
@@ -1298,6 +1336,7 @@ size_t compileCount() {
 void clearCompileCache() {
     std::lock_guard<std::mutex> lock(cache().mutex);
     cache().entries.clear();
+    cache().preprocessed.clear();
 }
 
 }  // namespace cgx
