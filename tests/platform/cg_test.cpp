@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -264,40 +265,80 @@ TEST(CgText, LightIndexRangesFromLoopsAndLiterals) {
     EXPECT_FALSE(r->ok);
 }
 
-// The child a compile runs in: its result, however long, or why there is none.
+// Jobs of the compiler process (plain functions, as it runs them).
+int touched = 1;
+std::string bigResult(const std::string& request) { return std::string(std::stoul(request), 'x'); }
+std::string echo(const std::string& request) { return request; }
+std::string fault(const std::string&) {
+    raise(SIGSEGV);
+    return {};
+}
+std::string aborts(const std::string&) { std::abort(); }
+std::string exits(const std::string&) { _exit(7); }
+std::string throws(const std::string&) { throw std::runtime_error("x"); }
+std::string hangs(const std::string&) {
+    for (;;) pause();
+}
+std::string touches(const std::string&) {
+    touched = 2;
+    return std::to_string(touched);
+}
+
+// The workers compiles run in: each result, however long, or why there is none.
 TEST(CgIsolation, ResultsAndEndings) {
-    const std::string big(3 << 20, 'x');  // more than a pipe holds at once
+    const size_t big = 3 << 20;  // more than a pipe or a socket holds at once
     struct Case {
         const char* what;
-        std::function<void(std::string&)> work;
+        cgx::IsolatedJob job;
+        std::string request;
         int seconds;
         cgx::IsolatedEnd end;
-        std::string failure;
+        std::string out, failure;
     } cases[] = {
-        {"result", [&](std::string& out) { out = big; }, 30, cgx::IsolatedEnd::Finished, ""},
-        {"empty result", [](std::string&) {}, 30, cgx::IsolatedEnd::Finished, ""},
-        {"fault", [](std::string&) { raise(SIGSEGV); }, 30, cgx::IsolatedEnd::Crashed,
-         "the shader compiler crashed (Segmentation fault)"},
-        {"abort", [](std::string&) { std::abort(); }, 30, cgx::IsolatedEnd::Crashed,
-         "the shader compiler crashed (Aborted)"},
-        {"exit", [](std::string&) { _exit(7); }, 30, cgx::IsolatedEnd::NoResult,
+        {"result", bigResult, std::to_string(big), 30, cgx::IsolatedEnd::Finished, std::string(big, 'x'), ""},
+        {"empty result", echo, "", 30, cgx::IsolatedEnd::Finished, "", ""},
+        {"request", echo, std::string(big, 'r'), 30, cgx::IsolatedEnd::Finished, std::string(big, 'r'), ""},
+        {"fault", fault, "", 30, cgx::IsolatedEnd::Crashed, "", "the shader compiler crashed (Segmentation fault)"},
+        {"abort", aborts, "", 30, cgx::IsolatedEnd::Crashed, "", "the shader compiler crashed (Aborted)"},
+        {"exit", exits, "", 30, cgx::IsolatedEnd::NoResult, "",
          "the shader compiler failed on this source (exit code 7)"},
-        {"exception", [](std::string&) { throw std::runtime_error("x"); }, 30, cgx::IsolatedEnd::NoResult,
+        {"exception", throws, "", 30, cgx::IsolatedEnd::NoResult, "",
          "the shader compiler failed on this source (exit code 3)"},
-        {"hang", [](std::string&) { for (;;) pause(); }, 1, cgx::IsolatedEnd::TooLong,
+        {"hang", hangs, "", 1, cgx::IsolatedEnd::TooLong, "",
          "the shader compiler did not finish on this source within 1 seconds"},
+        {"after the others", echo, "again", 30, cgx::IsolatedEnd::Finished, "again", ""},
     };
     for (const Case& c : cases) {
         std::string out = "stale", failure;
-        EXPECT_EQ(cgx::runIsolated(c.work, out, failure, c.seconds), c.end) << c.what;
+        EXPECT_EQ(cgx::runIsolated(c.job, c.request, out, failure, c.seconds), c.end) << c.what;
         EXPECT_EQ(failure, c.failure) << c.what;
-        EXPECT_EQ(out, std::string(c.what) == "result" ? big : "") << c.what;
+        EXPECT_EQ(out, c.out) << c.what;
     }
-    // Nothing the child did reaches this process.
-    int value = 1;
+    // Nothing a worker does reaches this process, nor the next worker.
+    for (int i = 0; i < 2; ++i) {
+        std::string out, failure;
+        ASSERT_EQ(cgx::runIsolated(touches, "", out, failure), cgx::IsolatedEnd::Finished);
+        EXPECT_EQ(out, "2");
+        EXPECT_EQ(touched, 1);
+    }
+}
+
+// A process forked from this one (a death test's) makes a compiler process
+// of its own; this one's goes on serving.
+TEST(CgIsolation, ForkedCopiesHaveTheirOwn) {
     std::string out, failure;
-    cgx::runIsolated([&](std::string&) { value = 2; }, out, failure);
-    EXPECT_EQ(value, 1);
+    ASSERT_EQ(cgx::runIsolated(echo, "parent", out, failure), cgx::IsolatedEnd::Finished);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string o, f;
+        const bool ok = cgx::runIsolated(echo, "child", o, f) == cgx::IsolatedEnd::Finished && o == "child";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(cgx::runIsolated(echo, "parent again", out, failure), cgx::IsolatedEnd::Finished);
+    EXPECT_EQ(out, "parent again");
 }
 
 // Sources on which glslang crashed, found by the fuzz targets

@@ -954,7 +954,21 @@ int authorLine(const std::string& text, size_t at) {
     return line;
 }
 
-// frontEndHere in a child process (CgIsolation.h): nothing glslang does to
+// The front end as a job of the compiler process (CgIsolation.h): the
+// request holds the prelude, the text, both entry names and the stage; the
+// result whether it compiled, its listing and its SPIR-V.
+std::string frontEndJob(const std::string& request) {
+    FieldReader r(request);
+    std::string pre, hlsl, glslEntry, entry, stage;
+    if (!r.get(pre) || !r.get(hlsl) || !r.get(glslEntry) || !r.get(entry) || !r.get(stage)) return std::string();
+    std::vector<unsigned> code;
+    std::string log;
+    const bool ok =
+        frontEndHere(pre, hlsl, glslEntry, entry, stage == "v" ? Stage::Vertex : Stage::Fragment, code, log);
+    return FieldWriter().put(ok ? "1" : "0").put(log).put(code.data(), code.size() * sizeof(unsigned)).bytes();
+}
+
+// frontEndHere in a worker of the compiler process: nothing glslang does to
 // memory on a bad source stays in this process, and a source on which it
 // crashes fails to compile. That listing line names the first line of the
 // source whose text makes the compiler crash: the shortest crashing run of
@@ -963,18 +977,14 @@ bool frontEnd(const std::string& pre, const std::string& hlsl, const std::string
               Stage stage, std::vector<unsigned>& spirv, std::string& listing) {
     initialiseGlslang();
     auto run = [&](const std::string& text, std::string& bytes, std::string& failure) {
-        return runIsolated(
-            [&](std::string& out) {
-                std::vector<unsigned> code;
-                std::string log;
-                const bool ok = frontEndHere(pre, text, glslEntry, entry, stage, code, log);
-                FieldWriter w;
-                w.put(ok ? "1" : "0");
-                w.put(log);
-                w.put(code.data(), code.size() * sizeof(unsigned));
-                out = w.bytes();
-            },
-            bytes, failure);
+        const std::string request = FieldWriter()
+                                        .put(pre)
+                                        .put(text)
+                                        .put(glslEntry)
+                                        .put(entry)
+                                        .put(stage == Stage::Vertex ? "v" : "f")
+                                        .bytes();
+        return runIsolated(frontEndJob, request, bytes, failure);
     };
     std::string bytes, failure;
     const IsolatedEnd end = run(hlsl, bytes, failure);
@@ -1229,29 +1239,29 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
 
 namespace {
 
-// In a child process, as the front end (see frontEnd).
+// The preprocessor as a job of the compiler process, as the front end (see
+// frontEnd): the request holds the source and the option lines, the result
+// whether it preprocessed, its text and its listing.
+std::string preprocessJob(const std::string& request) {
+    FieldReader r(request);
+    std::string source, defines;
+    if (!r.get(source) || !r.get(defines)) return std::string();
+    glslang::TShader shader(EShLangFragment);
+    const char* strings[1] = {source.c_str()};
+    int lengths[1] = {static_cast<int>(source.size())};
+    shader.setStringsWithLengths(strings, lengths, 1);
+    shader.setPreamble(defines.c_str());
+    setHlslEnvironment(shader, EShLangFragment);
+    RefusingIncluder includer;
+    std::string text;
+    const bool ok = shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &text, includer);
+    return FieldWriter().put(ok ? "1" : "0").put(text).put(formatListing(shader.getInfoLog(), 0)).bytes();
+}
+
 bool preprocessUncached(const std::string& source, const std::string& defines, std::string& out,
                         std::string& listing) {
     std::string bytes, failure;
-    const IsolatedEnd end = runIsolated(
-        [&](std::string& result) {
-            glslang::TShader shader(EShLangFragment);
-            const char* strings[1] = {source.c_str()};
-            int lengths[1] = {static_cast<int>(source.size())};
-            shader.setStringsWithLengths(strings, lengths, 1);
-            shader.setPreamble(defines.c_str());
-            setHlslEnvironment(shader, EShLangFragment);
-            RefusingIncluder includer;
-            std::string text;
-            const bool ok =
-                shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &text, includer);
-            FieldWriter w;
-            w.put(ok ? "1" : "0");
-            w.put(text);
-            w.put(formatListing(shader.getInfoLog(), 0));
-            result = w.bytes();
-        },
-        bytes, failure);
+    const IsolatedEnd end = runIsolated(preprocessJob, FieldWriter().put(source).put(defines).bytes(), bytes, failure);
     if (end != IsolatedEnd::Finished) {
         listing += "error: " + failure + (end == IsolatedEnd::Crashed ? " preprocessing this source" : "") + "\n";
         return false;

@@ -1,42 +1,52 @@
 #pragma once
-// Runs a piece of work in a child process forked from this one. The shader
-// compiler's front end runs there: it has faults on some malformed sources
-// (null reads, reads of memory it never set), and a fault in the child ends
-// only the child, with what it did to memory; this process gets either the
-// finished result or the reason there is none.
+// Runs jobs of the shader compiler in child processes. glslang's front end
+// runs there: it has faults on some malformed sources (null reads, reads of
+// memory it never set), and a fault in a child ends only that child, with
+// whatever it did to memory; this process gets the finished result or the
+// reason there is none.
 //
+// The first job forks a compiler process from this one; it keeps only its
+// link to this process and standard output and error, and for each job forks
+// a worker, which runs the job and ends. Every job so starts from the same
+// state (glslang's built-in tables made once, before the compiler process),
+// and a worker forks from a process that stays small, however large this
+// one grows.
+//
+//   std::string run(const std::string& request);   // runs in the worker
 //   std::string out, failure;
-//   if (cgx::runIsolated([&](std::string& result) { result = work(); }, out, failure) !=
-//       cgx::IsolatedEnd::Finished)
+//   if (cgx::runIsolated(run, request, out, failure) != cgx::IsolatedEnd::Finished)
 //       listing += "error: " + failure + "\n";
-#include <functional>
 #include <string>
 
 namespace cgx {
 
-// How long a compile may take in its child before it is stopped.
+// How long a job may take in its worker before it is stopped.
 constexpr int kIsolatedSeconds = 30;
 
 enum class IsolatedEnd {
     Finished,    // the result is in `out`
-    Crashed,     // the child ended on a signal
+    Crashed,     // the worker ended on a signal
     TooLong,     // stopped after its time
-    NoResult,    // the child exited without its result
-    NotStarted,  // no pipe or no process
+    NoResult,    // the worker exited without its result
+    NotStarted,  // no process could be made
 };
 
-// Runs work in a child and hands back what it put in its string. Anything
-// but Finished leaves `failure` saying what happened ("the shader compiler
-// crashed (Segmentation fault)"). The child leaves through
-// _exit: no exit handler of this process runs in it.
-IsolatedEnd runIsolated(const std::function<void(std::string&)>& work, std::string& out, std::string& failure,
+// A job: the request's bytes in, the result's bytes out. A plain function, so
+// that the compiler process (a copy of this program) can call it.
+using IsolatedJob = std::string (*)(const std::string& request);
+
+// Runs job(request) in a worker and hands back its result. Anything but
+// Finished leaves `failure` saying what happened ("the shader compiler
+// crashed (Segmentation fault)"). Calls from several threads take turns.
+IsolatedEnd runIsolated(IsolatedJob job, const std::string& request, std::string& out, std::string& failure,
                         int seconds = kIsolatedSeconds);
 
-// A byte string of length-prefixed fields, the form results cross in.
+// A byte string of length-prefixed fields, the form requests and results
+// cross in.
 class FieldWriter {
 public:
-    void put(const std::string& field);
-    void put(const void* data, size_t size);
+    FieldWriter& put(const std::string& field);
+    FieldWriter& put(const void* data, size_t size);
     const std::string& bytes() const { return text; }
 
 private:
