@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "assets/qMaterial.h"
 #include "assets/qMesh.h"
@@ -43,11 +44,8 @@ bool qGeomObject::parse(TiXmlNode* node) {
         if (!mesh) return false;
     }
     for (TiXmlNode* c = node->FirstChild("geomobject"); c; c = c->NextSibling("geomobject")) {
-        qGeomObject* child = new qGeomObject();
-        if (child->parse(c))
-            childObjects.push_back(child);
-        else
-            delete child;
+        auto child = std::make_unique<qGeomObject>();
+        if (child->parse(c)) childObjects.push_back(child.release());
     }
     return true;
 }

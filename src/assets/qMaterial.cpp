@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "assets/qScene.h"
 #include "core/textUtil.h"
@@ -41,9 +42,16 @@ qMaterial* qMaterial::create(TiXmlNode* node) {
     TiXmlElement* e = node->ToElement();
     if (!e) return nullptr;
 
-    MaterialMapTable table;
-    for (const char* channel : channels) table[channel] = qMap::readMap(e, std::string("map_") + channel);
-    qMaterial* m = new qMaterial(table);
+    // The maps read so far are freed when a later one ends the load.
+    struct Maps {
+        MaterialMapTable table;
+        ~Maps() {
+            for (auto& entry : table) delete entry.second;
+        }
+    } maps;
+    for (const char* channel : channels) maps.table[channel] = qMap::readMap(e, std::string("map_") + channel);
+    std::unique_ptr<qMaterial> m(new qMaterial(maps.table));
+    maps.table.clear();  // the material owns them now
     m->element = e;
 
     for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
@@ -73,11 +81,8 @@ qMaterial* qMaterial::create(TiXmlNode* node) {
     }
     if (readValueString(e, "wire", text)) m->wire = isTrueWord(text);
 
-    if (!m->init()) {
-        delete m;
-        return nullptr;
-    }
-    return m;
+    if (!m->init()) return nullptr;
+    return m.release();
 }
 
 bool qMaterial::init() {

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "assets/qGeomObject.h"
 #include "assets/qLightObject.h"
@@ -88,12 +89,10 @@ bool qScene::parse(TiXmlNode* root) {
     for (TiXmlNode* n = root->FirstChild("material"); n; n = n->NextSibling("material"))
         if (qMaterial* m = qMaterial::create(n)) materials.push_back(m);
     for (TiXmlNode* n = root->FirstChild("geomobject"); n; n = n->NextSibling("geomobject")) {
-        qGeomObject* object = new qGeomObject();
+        auto object = std::make_unique<qGeomObject>();
         if (object->parse(n)) {
             object->linkMaterials(materials);
-            objects.push_back(object);
-        } else {
-            delete object;
+            objects.push_back(object.release());
         }
     }
     return true;
@@ -121,11 +120,8 @@ void qScene::readLights(TiXmlNode* root) {
                          fileName.c_str(), limit, more);
             return;
         }
-        qLightObject* light = new qLightObject();
-        if (light->parseLight(n, static_cast<int>(lights.size())))
-            lights.push_back(light);
-        else
-            delete light;
+        auto light = std::make_unique<qLightObject>();
+        if (light->parseLight(n, static_cast<int>(lights.size()))) lights.push_back(light.release());
     }
 }
 

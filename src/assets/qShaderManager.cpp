@@ -55,13 +55,14 @@ void reportCgError(const char* program, const char* situationFormat, ...) {
     std::vector<char> situation(65536);
     va_list args;
     va_start(args, situationFormat);
-    std::vsnprintf(situation.data(), situation.size(), situationFormat ? situationFormat : "", args);
+    if (situationFormat) std::vsnprintf(situation.data(), situation.size(), situationFormat, args);
     va_end(args);
 
     const char* listing = cgGetLastListing(shaderManager.context);
     char message[4096];
     std::snprintf(message, sizeof message, "Program: %s\nSituation: %s\nError: %s\n%s", program ? program : "",
                   situation.data(), errorText ? errorText : "", listing ? listing : "");
+    callMessageExitHook(1, message);
     showMessageBox(code == CG_COMPILER_ERROR ? "Cg compilation error" : "Cg runtime error", message,
                    MessageBoxKind::Error);
     std::exit(1);

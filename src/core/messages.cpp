@@ -45,6 +45,10 @@ int askOrQuit(const char* format, ...) {
     return answer;
 }
 
+void callMessageExitHook(int exitCode, const char* text) {
+    if (exitHook) exitHook(exitCode, text);
+}
+
 MessageExitHook setMessageExitHook(MessageExitHook hook) {
     MessageExitHook before = exitHook;
     exitHook = hook;

@@ -20,11 +20,14 @@ void printTitle(const char* format, ...) MORVANE_PRINTF(1, 2);
 void printTitleString(const std::string& text);
 
 // For tests and fuzzers only: a hook called with the exit code and the text
-// by fatalError before its box, and by askOrQuit after a No. A hook that
-// throws makes the ending catchable; one that returns lets the box and the
-// exit follow as usual. Null restores the default. Returns the hook before.
+// by fatalError before its box, by askOrQuit after a No and by the Cg error
+// box before it shows. A hook that throws makes the ending catchable; one
+// that returns lets the box and the exit follow as usual. Null restores the
+// default. Returns the hook before.
 using MessageExitHook = void (*)(int exitCode, const char* text);
 MessageExitHook setMessageExitHook(MessageExitHook hook);
+// Calls the hook, when one is set, for an ending about to happen elsewhere.
+void callMessageExitHook(int exitCode, const char* text);
 
 void askOrQuitValue(int value);
 void askOrQuitValue(bool value);

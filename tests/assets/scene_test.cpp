@@ -12,8 +12,10 @@
 #include "assets/qMap.h"
 #include "assets/qMaterial.h"
 #include "assets/qScene.h"
+#include "assets/qSceneContext.h"
 #include "assets/qTransform.h"
 #include "core/globals.h"
+#include "support/FatalTrap.h"
 #include "support/TestImages.h"
 
 namespace {
@@ -440,6 +442,39 @@ TEST_F(SceneArchive, FailuresEndTheProgramWithTheirMessages) {
         qScene s;
         s.fileName = c.file;
         EXPECT_EXIT(s.init(), ::testing::ExitedWithCode(255), c.message) << c.file;
+    }
+}
+
+// An ending in the middle of a scene (fatal messages that tests and fuzz
+// targets catch) frees the object, light or material being read and what it
+// had made; the sanitizer run's leak check shows it. Found by the scene fuzz target.
+TEST_F(SceneArchive, AnEndingWhileReadingFreesWhatTheReadPartMade) {
+    const std::string missingMesh = "<geomobject name=\"p\"><geomobject name=\"c\">"
+                                    "<mesh filename=\"meshes\\missing.mesh\"/></geomobject></geomobject>";
+    const std::string missingMap =
+        "<material name=\"m\">" + map("map_diffuse") +
+        "<map_reflect><bitmap value=\"maps\\missing.png\"/><uoffset value=\"0\"/><voffset value=\"0\"/>"
+        "<utiling value=\"1\"/><vtiling value=\"1\"/><angle value=\"0\"/></map_reflect></material>";
+    struct Case {
+        std::string content, message;
+    } cases[] = {
+        {light("Omni") + "<geomobject name=\"first\"/>" + missingMesh,
+         "data/scenes/meshes/missing.mesh NOT FOUND!"},
+        {light("Omni") + missingMap, "data/scenes/maps/missing.png NOT FOUND!"},
+    };
+    shaderManager.enable = true;
+    for (const Case& c : cases) {
+        qScene s;
+        s.fileName = "data\\scenes\\test.xml";
+        enterScenePath(s.fileName);
+        const std::string text = scene(c.content);
+        auto ending = testsupport::catchFatal(
+            [&] { s.loadBuffer(s.fileName, reinterpret_cast<const unsigned char*>(text.data()), text.size()); });
+        ASSERT_TRUE(ending) << c.content;
+        EXPECT_EQ(ending->text, c.message);
+        // What the scene's lists hold it never owns: the show keeps it for its run.
+        for (qLightObject* light : s.lights) delete light;
+        for (qGeomObject* object : s.objects) delete object;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "assets/qShaderManager.h"
 #include "core/globals.h"
+#include "support/FatalTrap.h"
 
 namespace {
 
@@ -79,6 +80,20 @@ TEST_F(ShaderManagerTest, CompileErrorsEndTheProgramWithTheCompilationBox) {
         },
         ::testing::ExitedWithCode(1),
         "Cg compilation error: Program: data\\\\broken.cg\nSituation: creating effect\nError: [^\n]+\n\\(3\\) : error");
+}
+
+// Tests and fuzz targets catch the box's ending through the message exit hook.
+TEST_F(ShaderManagerTest, CompilationBoxEndingIsCatchable) {
+    ASSERT_TRUE(shaderManager.createContext());
+    cgCreateProgram(shaderManager.context, CG_SOURCE, "float4 f() : COLOR\n{\n  return missing;\n}\n",
+                    shaderManager.fragmentProfile, "f", nullptr);
+    testing::internal::CaptureStderr();
+    auto ending = testsupport::catchFatal([] { reportCgError("data\\broken.cg", "creating effect"); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+    EXPECT_EQ(ending->text.rfind("Program: data\\broken.cg\nSituation: creating effect\nError: ", 0), 0u) << ending->text;
+    EXPECT_NE(ending->text.find("(3) : error"), std::string::npos) << ending->text;
 }
 
 TEST_F(ShaderManagerTest, OtherErrorsShowTheRuntimeBox) {

@@ -456,6 +456,52 @@ TEST(LoadBuffer, DoesNotReadPastTheLength) {
     EXPECT_TRUE(doc.loadBuffer(4, bytes)) << doc.errorText();
 }
 
+// The library parses nested elements by recursion: a document nested
+// 100 000 deep overflowed the program's stack. Deeper than 1000 is refused
+// with the position of the first tag too deep; what holds no element counts not.
+TEST(LoadBuffer, ElementsNestedTooDeepAreRefusedWithTheirPosition) {
+    auto nested = [](int n, const std::string& open = "<a>", const std::string& close = "</a>") {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += open;
+        for (int i = 0; i < n; ++i) t += close;
+        return t;
+    };
+    const int limit = qXmlDocument::kMaxElementDepth;
+    std::string siblings;
+    for (int i = 0; i < 3 * limit; ++i) siblings += "<a></a><b/><c x=\"/\" />";
+    std::string hidden = "<r>";
+    for (int i = 0; i < 2 * limit; ++i) hidden += "<!-- <a> --><![CDATA[<a>]]><!DOCTYPE <a>><x v=\"<a>\" w='<a>'/>";
+    hidden += "</r>";
+    const struct {
+        const char* what;
+        std::string text;
+        bool loads;
+        int row, col;
+    } cases[] = {
+        {"at the limit", nested(limit), true, 0, 0},
+        {"one deeper", "<?xml version=\"1.0\"?>\r\n" + nested(limit + 1), false, 2, 3 * limit + 1},
+        {"a hundred times deeper", "<r>\n  " + nested(100000), false, 2, 2 + 3 * (limit - 1) + 1},
+        {"unclosed", "<r>\n" + nested(limit + 1, "<a x='1'>", ""), false, 2, 9 * (limit - 1) + 1},
+        {"siblings", "<r>" + siblings + "</r>", true, 0, 0},
+        {"in comments, sections, declarations and values", hidden, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        qXmlDocument doc;
+        EXPECT_EQ(doc.loadBuffer(c.text.size(), c.text.data()), c.loads) << c.what << ": " << doc.errorText();
+        if (c.loads) continue;
+        EXPECT_EQ(doc.errorText(), "Error elements nested deeper than 1000.") << c.what;
+        EXPECT_EQ(doc.ErrorRow(), c.row) << c.what;
+        EXPECT_EQ(doc.ErrorCol(), c.col) << c.what;
+    }
+    // A later load reports its own position again.
+    qXmlDocument doc;
+    const std::string deep = nested(limit + 1), broken = "<a>\n<b>\n</a>";
+    EXPECT_FALSE(doc.loadBuffer(deep.size(), deep.data()));
+    EXPECT_FALSE(doc.loadBuffer(broken.size(), broken.data()));
+    EXPECT_EQ(doc.errorText(), "Error reading end tag.");
+    EXPECT_EQ(doc.ErrorRow(), 3);
+}
+
 TEST(LoadBuffer, LeadByteAtTheEndStaysInsideTheText) {
     // A document whose last byte opens a UTF-8 sequence: the library steps
     // over the whole sequence before it looks for the end. Checked for reads

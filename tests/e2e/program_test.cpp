@@ -23,6 +23,8 @@ struct StartFailure {
 }  // namespace
 
 TEST(Program, FatalStartsEndWith255AndOneLine) {
+    std::string deepXml = "<engine>\n";
+    for (int i = 0; i < 100000; ++i) deepXml += "<a>";
     const StartFailure cases[] = {
         {"no archive", {}, "", {"Morvane: CAN NOT OPEN ZIP FILE data.dat"}},
         {"not a zip", {}, "PK but not really", {"Morvane: CAN NOT OPEN ZIP FILE data.dat"}},
@@ -38,6 +40,8 @@ TEST(Program, FatalStartsEndWith255AndOneLine) {
          {{"data/demo.xml", "<engine>\n  <window>\n</engine>\n"}},
          "",
          {"Morvane: data\\demo.xml parser error! Error reading end tag. row:3 col:1 "}},
+        {"elements nested 100 000 deep", {{"data/demo.xml", deepXml}}, "",
+         {"Morvane: data\\demo.xml parser error! Error elements nested deeper than 1000. row:2 col:2998 "}},
         {"empty file",
          {{"data/demo.xml", ""}},
          "",

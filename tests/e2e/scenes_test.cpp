@@ -85,6 +85,27 @@ TEST(ScenesE2E, UnknownLightTypeAsksAndNoEndsTheProgram) {
     }
 }
 
+// A material effect on which the shader compiler crashes is a compile error:
+// the compilation box, code 1, and a listing that names the line.
+TEST(ScenesE2E, MaterialThatCrashesTheCompilerEndsWithTheCompilationBox) {
+    ProgramRunner p;
+    auto entries = showWithPart1("<scene><material name=\"m\"/><geomobject name=\"cube\" material_ref=\"0\"/></scene>");
+    entries["data/material.cgfx"] =
+        "float4 psMain() : COLOR { return 1; }\n"
+        "float4 vsMain(float1 n : NORMAL) : POSITION { float4x4 m = 1; return mul(m, n); }\n"
+        "technique t { pass { VertexProgram = compile arbvp1 vsMain(); FragmentProgram = compile arbfp1 psMain(); } }\n";
+    p.writeArchive(entries);
+    ProgramResult r = p.run(90);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.errLines(),
+              (Lines{"Cg compilation error: Program: data\\material.cgfx", "Situation: creating effect",
+                     "Error: The compile returned an error.",
+                     "(2) : error: the shader compiler crashed (Segmentation fault) on the source up to this line and "
+                     "gave no message of its own",
+                     ""}));
+}
+
 TEST(ScenesE2E, SampleShowRunsWithTheShaderNodeDisabled) {
     if (access(kSample.c_str(), R_OK) != 0) GTEST_SKIP() << "no sample archive " << kSample;
     std::string path;

@@ -1,9 +1,14 @@
 #include "FuzzSupport.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <memory>
 
+#include "assets/qTexture.h"
 #include "core/qFileSystem.h"
+#include "platform/cg/CgCompiler.h"
 #include "support/FatalTrap.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +19,19 @@ std::unique_ptr<testsupport::TempDir> scratch;
 std::unique_ptr<testsupport::GLContext> gl;
 int glUses = 0;
 constexpr int kInputsPerGLContext = 100;
+
+// Every library loaded so far stays loaded until the process ends: the GL
+// driver is otherwise unloaded with the last context, and a leak report at
+// exit could no longer name the library its allocations came from.
+void pinLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 }  // namespace
 
 void initialise() {
@@ -51,8 +69,11 @@ ServedFile::~ServedFile() {
 CgFuzzContext::CgFuzzContext() {
     if (!gl || ++glUses % kInputsPerGLContext == 0) {
         gl.reset();
+        textureCache.clear();  // its names belonged to the context just ended
+        cgx::clearCompileCache();  // or it grows by every input
         gl = std::make_unique<testsupport::GLContext>(64, 64);
         if (!gl->ok()) std::abort();
+        pinLoadedLibraries();
     }
     context = cgCreateContext();
     cgGLRegisterStates(context);
@@ -62,6 +83,11 @@ CgFuzzContext::CgFuzzContext() {
 CgFuzzContext::~CgFuzzContext() {
     cgDestroyContext(context);
     cgGetError();
+}
+
+std::string sampleArchive() {
+    const char* named = std::getenv("MORVANE_SAMPLE_ARCHIVE");
+    return named && *named ? named : std::string(MORVANE_SOURCE_DIR) + "/build/sample/data.dat";
 }
 
 std::string text(const uint8_t* data, size_t size) {

@@ -24,6 +24,10 @@ void run(const std::function<void()>& reader);
 // A folder of this process's own, removed when it ends.
 const std::string& scratchDir();
 
+// The sample archive that a build makes (build/sample/data.dat), or the one
+// MORVANE_SAMPLE_ARCHIVE names: the files that scene inputs name come from it.
+std::string sampleArchive();
+
 // The bytes as text: a copy that ends with a zero byte.
 std::string text(const uint8_t* data, size_t size);
 
@@ -39,7 +43,9 @@ public:
 };
 
 // A Cg context for one input, on a hidden GL context that is made afresh
-// every hundred inputs: GL keeps the shaders the Cg layer compiled into it.
+// every hundred inputs: GL keeps the shaders the Cg layer compiled into it
+// (and the buffers of static meshes). The texture cache and the compile
+// cache are emptied with it.
 class CgFuzzContext {
 public:
     CgFuzzContext();

@@ -3,12 +3,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/cg/Cg.h"
 #include "platform/cg/CgCompiler.h"
 #include "platform/cg/CgEffectParser.h"
+#include "platform/cg/CgIsolation.h"
 #include "support/TestSupport.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
 
 namespace {
 
@@ -254,6 +263,144 @@ TEST(CgText, LightIndexRangesFromLoopsAndLiterals) {
     auto r = cgx::compileStage("float4 psMain() : COLOR { return " + nested + "; }", "psMain", cgx::Stage::Fragment,
                                "arbfp1", {});
     EXPECT_FALSE(r->ok);
+}
+
+// Jobs of the compiler process (plain functions, as it runs them).
+int touched = 1;
+std::string bigResult(const std::string& request) { return std::string(std::stoul(request), 'x'); }
+std::string echo(const std::string& request) { return request; }
+std::string fault(const std::string&) {
+    raise(SIGSEGV);
+    return {};
+}
+std::string aborts(const std::string&) { std::abort(); }
+std::string exits(const std::string&) { _exit(7); }
+std::string throws(const std::string&) { throw std::runtime_error("x"); }
+std::string hangs(const std::string&) {
+    for (;;) pause();
+}
+std::string touches(const std::string&) {
+    touched = 2;
+    return std::to_string(touched);
+}
+
+// The workers compiles run in: each result, however long, or why there is none.
+TEST(CgIsolation, ResultsAndEndings) {
+    const size_t big = 3 << 20;  // more than a pipe or a socket holds at once
+    struct Case {
+        const char* what;
+        cgx::IsolatedJob job;
+        std::string request;
+        int seconds;
+        cgx::IsolatedEnd end;
+        std::string out, failure;
+    } cases[] = {
+        {"result", bigResult, std::to_string(big), 30, cgx::IsolatedEnd::Finished, std::string(big, 'x'), ""},
+        {"empty result", echo, "", 30, cgx::IsolatedEnd::Finished, "", ""},
+        {"request", echo, std::string(big, 'r'), 30, cgx::IsolatedEnd::Finished, std::string(big, 'r'), ""},
+        {"fault", fault, "", 30, cgx::IsolatedEnd::Crashed, "", "the shader compiler crashed (Segmentation fault)"},
+        {"abort", aborts, "", 30, cgx::IsolatedEnd::Crashed, "", "the shader compiler crashed (Aborted)"},
+        {"exit", exits, "", 30, cgx::IsolatedEnd::NoResult, "",
+         "the shader compiler failed on this source (exit code 7)"},
+        {"exception", throws, "", 30, cgx::IsolatedEnd::NoResult, "",
+         "the shader compiler failed on this source (exit code 3)"},
+        {"hang", hangs, "", 1, cgx::IsolatedEnd::TooLong, "",
+         "the shader compiler did not finish on this source within 1 seconds"},
+        {"after the others", echo, "again", 30, cgx::IsolatedEnd::Finished, "again", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale", failure;
+        EXPECT_EQ(cgx::runIsolated(c.job, c.request, out, failure, c.seconds), c.end) << c.what;
+        EXPECT_EQ(failure, c.failure) << c.what;
+        EXPECT_EQ(out, c.out) << c.what;
+    }
+    // Nothing a worker does reaches this process, nor the next worker.
+    for (int i = 0; i < 2; ++i) {
+        std::string out, failure;
+        ASSERT_EQ(cgx::runIsolated(touches, "", out, failure), cgx::IsolatedEnd::Finished);
+        EXPECT_EQ(out, "2");
+        EXPECT_EQ(touched, 1);
+    }
+}
+
+// A process forked from this one (a death test's) makes a compiler process
+// of its own; this one's goes on serving.
+TEST(CgIsolation, ForkedCopiesHaveTheirOwn) {
+    std::string out, failure;
+    ASSERT_EQ(cgx::runIsolated(echo, "parent", out, failure), cgx::IsolatedEnd::Finished);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string o, f;
+        const bool ok = cgx::runIsolated(echo, "child", o, f) == cgx::IsolatedEnd::Finished && o == "child";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(cgx::runIsolated(echo, "parent again", out, failure), cgx::IsolatedEnd::Finished);
+    EXPECT_EQ(out, "parent again");
+}
+
+// Sources on which glslang crashed, found by the fuzz targets
+// (tests/fuzz/regressions): each is a compile error with a clear line.
+TEST(CgText, SourcesThatCrashTheCompilerAreCompileErrors) {
+    const std::string dir = std::string(MORVANE_SOURCE_DIR) + "/tests/fuzz/regressions/cgprogram/";
+    const char* entries[] = {"main", "vsMain", "psMain", "vs", "ps"};  // as the fuzz target picks them
+    const std::string crashed = " : error: the shader compiler crashed \\(Segmentation fault\\) on the source up "
+                                "to this line and gave no message of its own\n";
+    struct Case {
+        const char* file;
+        std::string listing;  // a pattern
+    } cases[] = {
+        {"glslang-mul-matrix-by-float1.bin", "\\(1\\)" + crashed},
+        {"glslang-binary-math.bin", "\\(20\\)" + crashed},
+        {"glslang-global-uniform-block.bin", "\\(17\\)" + crashed},
+        {"glslang-parameter-declaration.bin", "\\(9\\)" + crashed},
+        {"glslang-remap-entry-point-io.bin", "\\(10\\)" + crashed},
+        // These two did not crash again outside the fuzzing run that found them.
+        {"glslang-function-argument.bin", "\\(9\\) : error: '' : float literal needs a decimal point or exponent \n"},
+        {"glslang-initializer-of-unsized-array.bin", "(\\(1\\) : error: [^\n]*\n)+\\(1\\): error at column 22, "
+                                                     "HLSL parsing failed.\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = testsupport::readFile(dir + c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        const unsigned char choice = static_cast<unsigned char>(bytes[0]);
+        const bool vertex = choice & 1;
+        const std::string source = bytes.substr(1).c_str();
+        CGcontext ctx = cgCreateContext();
+        EXPECT_EQ(cgCreateProgram(ctx, CG_SOURCE, source.c_str(), vertex ? CG_PROFILE_ARBVP1 : CG_PROFILE_ARBFP1,
+                                  entries[(choice >> 1) % 5], nullptr),
+                  nullptr)
+            << c.file;
+        EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR) << c.file;
+        const char* listing = cgGetLastListing(ctx);
+        ASSERT_NE(listing, nullptr) << c.file;
+        EXPECT_TRUE(std::regex_match(listing, std::regex(c.listing))) << c.file << "\n" << listing;
+        cgDestroyContext(ctx);
+    }
+
+    // An effect whose program crashes the compiler does not compile either.
+    CGcontext ctx = cgCreateContext();
+    const char* effect = "float4 vsMain(float1 n : NORMAL) : POSITION { float4x4 m = 1; return mul(m, n); }\n"
+                         "float4 psMain() : COLOR { return 1; }\n"
+                         "technique t { pass { VertexProgram = compile arbvp1 vsMain();\n"
+                         "                     FragmentProgram = compile arbfp1 psMain(); } }\n";
+    EXPECT_EQ(cgCreateEffect(ctx, effect, nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    ASSERT_NE(cgGetLastListing(ctx), nullptr);
+    EXPECT_TRUE(std::regex_search(cgGetLastListing(ctx), std::regex("^\\(1\\)" + crashed)))
+        << cgGetLastListing(ctx);
+    // The effect the fuzz target kept fails in its preprocessing.
+    const std::string kept =
+        testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/tests/fuzz/regressions/cgeffect/"
+                                                                "glslang-mul-argument-conversion.cgfx");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(cgCreateEffect(ctx, kept.c_str(), nullptr), nullptr);
+    EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
+    EXPECT_EQ(std::string(cgGetLastListing(ctx)),
+              "(135) : error: '' : bad character in float exponent \n(135) : error: '' : missing #endif \n");
+    cgDestroyContext(ctx);
 }
 
 TEST(CgText, ErrorsWithoutAContextOrSource) {

@@ -1,5 +1,6 @@
 #include "platform/cg/CgCompiler.h"
 #include "platform/cg/CgEffectParser.h"
+#include "platform/cg/CgIsolation.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -660,11 +661,6 @@ std::string formatListing(const std::string& log, int userString) {
     return out;
 }
 
-void initialiseGlslang() {
-    static std::once_flag init;
-    std::call_once(init, [] { glslang::InitializeProcess(); });
-}
-
 void setHlslEnvironment(glslang::TShader& shader, EShLanguage lang) {
     shader.setEnvInput(glslang::EShSourceHlsl, lang, glslang::EShClientVulkan, 100);
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
@@ -674,6 +670,22 @@ void setHlslEnvironment(glslang::TShader& shader, EShLanguage lang) {
 
 const EShMessages kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
                                                        EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+
+// glslang once per process, with its built-in symbol tables made here by
+// one fixed, valid program: the compiler processes forked later find them
+// ready instead of each building them again.
+void initialiseGlslang() {
+    static std::once_flag init;
+    std::call_once(init, [] {
+        glslang::InitializeProcess();
+        glslang::TShader shader(EShLangFragment);
+        const char* text = "float4 main() : COLOR { return 0; }";
+        shader.setStrings(&text, 1);
+        shader.setEntryPoint("main");
+        setHlslEnvironment(shader, EShLangFragment);
+        shader.parse(GetDefaultResources(), 100, false, kMessages);
+    });
+}
 
 // Every #include is answered with this message.
 class RefusingIncluder : public glslang::TShader::Includer {
@@ -879,6 +891,137 @@ void applyDefaults(const std::vector<DefaultValue>& defaults, std::vector<Unifor
     }
 }
 
+// glslang's HLSL front end, linker and SPIR-V generator on the prelude and
+// the translated text, in this process. False with the reason in listing.
+bool frontEndHere(const std::string& pre, const std::string& hlsl, const std::string& glslEntry,
+                  const std::string& entry, Stage stage, std::vector<unsigned>& spirv, std::string& listing) {
+    EShLanguage lang = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
+    glslang::TShader shader(lang);
+    const char* strings[2] = {pre.c_str(), hlsl.c_str()};
+    int lengths[2] = {static_cast<int>(pre.size()), static_cast<int>(hlsl.size())};
+    shader.setStringsWithLengths(strings, lengths, 2);
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint(glslEntry.c_str());
+    setHlslEnvironment(shader, lang);
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+    const EShMessages messages = kMessages;
+    bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);
+    listing += formatListing(shader.getInfoLog(), 1);
+    if (!parsed) return false;
+    if (shader.getIntermediate()->getNumEntryPoints() < 1) {
+        listing += "error: entry point \"" + entry + "\" not found\n";
+        return false;
+    }
+
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages)) {
+        std::string log = formatListing(program.getInfoLog(), 1);
+        listing += log.empty() ? "error: entry point \"" + entry + "\" not found\n" : log;
+        return false;
+    }
+    spv::SpvBuildLogger logger;
+    glslang::SpvOptions spvOptions;
+    spvOptions.disableOptimizer = false;
+    spvOptions.validate = false;
+    glslang::GlslangToSpv(*program.getIntermediate(lang), spirv, &logger, &spvOptions);
+    if (spirv.empty()) {
+        listing += "error: no code generated\n" + logger.getAllMessages();
+        return false;
+    }
+    return true;
+}
+
+// The author's number of the line that starts at `at` in translated text,
+// following "#line N" directives as the translation does.
+int authorLine(const std::string& text, size_t at) {
+    int line = 1;
+    for (size_t i = 0; i < at && i < text.size();) {
+        size_t end = text.find('\n', i);
+        if (end == std::string::npos || end >= at) break;
+        size_t k = text.find_first_not_of(" \t", i);
+        if (k < end && text[k] == '#') {
+            size_t d = text.find_first_not_of(" \t", k + 1);
+            if (d < end && text.compare(d, 4, "line") == 0) {
+                long n = std::strtol(text.c_str() + d + 4, nullptr, 10);
+                if (n > 0 && n < 1000000000) line = static_cast<int>(n) - 1;
+            }
+        }
+        ++line;
+        i = end + 1;
+    }
+    return line;
+}
+
+// The front end as a job of the compiler process (CgIsolation.h): the
+// request holds the prelude, the text, both entry names and the stage; the
+// result whether it compiled, its listing and its SPIR-V.
+std::string frontEndJob(const std::string& request) {
+    FieldReader r(request);
+    std::string pre, hlsl, glslEntry, entry, stage;
+    if (!r.get(pre) || !r.get(hlsl) || !r.get(glslEntry) || !r.get(entry) || !r.get(stage)) return std::string();
+    std::vector<unsigned> code;
+    std::string log;
+    const bool ok =
+        frontEndHere(pre, hlsl, glslEntry, entry, stage == "v" ? Stage::Vertex : Stage::Fragment, code, log);
+    return FieldWriter().put(ok ? "1" : "0").put(log).put(code.data(), code.size() * sizeof(unsigned)).bytes();
+}
+
+// frontEndHere in a worker of the compiler process: nothing glslang does to
+// memory on a bad source stays in this process, and a source on which it
+// crashes fails to compile. That listing line names the first line of the
+// source whose text makes the compiler crash: the shortest crashing run of
+// whole lines from the start, found by halving.
+bool frontEnd(const std::string& pre, const std::string& hlsl, const std::string& glslEntry, const std::string& entry,
+              Stage stage, std::vector<unsigned>& spirv, std::string& listing) {
+    initialiseGlslang();
+    auto run = [&](const std::string& text, std::string& bytes, std::string& failure) {
+        const std::string request = FieldWriter()
+                                        .put(pre)
+                                        .put(text)
+                                        .put(glslEntry)
+                                        .put(entry)
+                                        .put(stage == Stage::Vertex ? "v" : "f")
+                                        .bytes();
+        return runIsolated(frontEndJob, request, bytes, failure);
+    };
+    std::string bytes, failure;
+    const IsolatedEnd end = run(hlsl, bytes, failure);
+    if (end == IsolatedEnd::Crashed) {
+        std::vector<size_t> lineEnds;  // the length of the first n + 1 lines
+        for (size_t i = hlsl.find('\n'); i != std::string::npos; i = hlsl.find('\n', i + 1)) lineEnds.push_back(i + 1);
+        if (lineEnds.empty() || lineEnds.back() != hlsl.size()) lineEnds.push_back(hlsl.size());
+        size_t good = 0, bad = lineEnds.size();  // lines that do not crash, lines that do
+        while (bad - good > 1) {
+            const size_t mid = good + (bad - good) / 2;
+            std::string ignoredBytes, ignoredFailure;
+            if (run(hlsl.substr(0, lineEnds[mid - 1]), ignoredBytes, ignoredFailure) == IsolatedEnd::Crashed)
+                bad = mid;
+            else
+                good = mid;
+        }
+        const size_t lineStart = bad >= 2 ? lineEnds[bad - 2] : 0;
+        listing += "(" + std::to_string(authorLine(hlsl, lineStart)) + ") : error: " + failure +
+                   " on the source up to this line and gave no message of its own\n";
+        return false;
+    }
+    if (end != IsolatedEnd::Finished) {
+        listing += "error: " + failure + "\n";
+        return false;
+    }
+    FieldReader r(bytes);
+    std::string ok, log, code;
+    if (!r.get(ok) || !r.get(log) || !r.get(code) || code.size() % sizeof(unsigned) != 0) {
+        listing += "error: the shader compiler's result is damaged\n";
+        return false;
+    }
+    listing += log;
+    spirv.resize(code.size() / sizeof(unsigned));
+    if (!code.empty()) std::memcpy(spirv.data(), code.data(), code.size());
+    return ok == "1";
+}
+
 void compileUncached(const std::string& source, const std::string& entry, Stage stage,
                      const std::vector<std::string>& options, CompiledStage& result) {
     std::string text;
@@ -893,42 +1036,8 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
     std::string pre = prelude(t);
     std::string glslEntry = glslIdentifier(entry);
 
-    EShLanguage lang = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
-    glslang::TShader shader(lang);
-    const char* strings[2] = {pre.c_str(), t.hlsl.c_str()};
-    int lengths[2] = {static_cast<int>(pre.size()), static_cast<int>(t.hlsl.size())};
-    shader.setStringsWithLengths(strings, lengths, 2);
-    shader.setEntryPoint("main");
-    shader.setSourceEntryPoint(glslEntry.c_str());
-    setHlslEnvironment(shader, lang);
-    shader.setAutoMapLocations(true);
-    shader.setAutoMapBindings(true);
-    const EShMessages messages = kMessages;
-    bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);
-    result.listing += formatListing(shader.getInfoLog(), 1);
-    if (!parsed) return;
-    if (shader.getIntermediate()->getNumEntryPoints() < 1) {
-        result.listing += "error: entry point \"" + entry + "\" not found\n";
-        return;
-    }
-
-    glslang::TProgram program;
-    program.addShader(&shader);
-    if (!program.link(messages)) {
-        result.listing += formatListing(program.getInfoLog(), 1);
-        if (result.listing.empty()) result.listing = "error: entry point \"" + entry + "\" not found\n";
-        return;
-    }
     std::vector<unsigned> spirv;
-    spv::SpvBuildLogger logger;
-    glslang::SpvOptions spvOptions;
-    spvOptions.disableOptimizer = false;
-    spvOptions.validate = false;
-    glslang::GlslangToSpv(*program.getIntermediate(lang), spirv, &logger, &spvOptions);
-    if (spirv.empty()) {
-        result.listing += "error: no code generated\n" + logger.getAllMessages();
-        return;
-    }
+    if (!frontEnd(pre, t.hlsl, glslEntry, entry, stage, spirv, result.listing)) return;
 
     try {
         spirv_cross::CompilerGLSL glsl(std::move(spirv));
@@ -1074,9 +1183,15 @@ void compileUncached(const std::string& source, const std::string& entry, Stage 
     }
 }
 
+struct PreprocessedText {
+    bool ok = false;
+    std::string out, listing;
+};
+
 struct Cache {
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<const CompiledStage>> entries;
+    std::unordered_map<std::string, PreprocessedText> preprocessed;
     size_t compiles = 0;
 };
 
@@ -1084,6 +1199,9 @@ Cache& cache() {
     static Cache c;
     return c;
 }
+
+bool preprocessUncached(const std::string& source, const std::string& defines, std::string& out,
+                        std::string& listing);
 
 }  // namespace
 
@@ -1096,6 +1214,38 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
         listing += "error: the source is too large\n";
         return false;
     }
+    // The same text with the same options preprocesses once (every material
+    // of a show preprocesses the one effect file).
+    Cache& c = cache();
+    std::string key;
+    for (const std::string& o : options) key += o + '\0';
+    key += '\0' + source;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        auto it = c.preprocessed.find(key);
+        if (it != c.preprocessed.end()) {
+            out = it->second.out;
+            listing += it->second.listing;
+            return it->second.ok;
+        }
+    }
+    std::string own;
+    const bool ok = preprocessUncached(source, defines, out, own);
+    listing += own;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.preprocessed[key] = {ok, out, own};
+    return ok;
+}
+
+namespace {
+
+// The preprocessor as a job of the compiler process, as the front end (see
+// frontEnd): the request holds the source and the option lines, the result
+// whether it preprocessed, its text and its listing.
+std::string preprocessJob(const std::string& request) {
+    FieldReader r(request);
+    std::string source, defines;
+    if (!r.get(source) || !r.get(defines)) return std::string();
     glslang::TShader shader(EShLangFragment);
     const char* strings[1] = {source.c_str()};
     int lengths[1] = {static_cast<int>(source.size())};
@@ -1103,11 +1253,31 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
     shader.setPreamble(defines.c_str());
     setHlslEnvironment(shader, EShLangFragment);
     RefusingIncluder includer;
-    bool ok = shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &out, includer);
-    listing += formatListing(shader.getInfoLog(), 0);
-    if (!ok && listing.empty()) listing += "error: preprocessing failed\n";
-    return ok;
+    std::string text;
+    const bool ok = shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &text, includer);
+    return FieldWriter().put(ok ? "1" : "0").put(text).put(formatListing(shader.getInfoLog(), 0)).bytes();
 }
+
+bool preprocessUncached(const std::string& source, const std::string& defines, std::string& out,
+                        std::string& listing) {
+    std::string bytes, failure;
+    const IsolatedEnd end = runIsolated(preprocessJob, FieldWriter().put(source).put(defines).bytes(), bytes, failure);
+    if (end != IsolatedEnd::Finished) {
+        listing += "error: " + failure + (end == IsolatedEnd::Crashed ? " preprocessing this source" : "") + "\n";
+        return false;
+    }
+    FieldReader r(bytes);
+    std::string ok, log;
+    if (!r.get(ok) || !r.get(out) || !r.get(log)) {
+        listing += "error: the shader compiler's result is damaged\n";
+        return false;
+    }
+    listing += log;
+    if (ok != "1" && listing.empty()) listing += "error: preprocessing failed\n";
+    return ok == "1";
+}
+
+}  // namespace
 
 std::string stripComments(const std::string& src) {
     std::string out = src;
@@ -1176,6 +1346,7 @@ size_t compileCount() {
 void clearCompileCache() {
     std::lock_guard<std::mutex> lock(cache().mutex);
     cache().entries.clear();
+    cache().preprocessed.clear();
 }
 
 }  // namespace cgx
