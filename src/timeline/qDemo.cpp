@@ -172,6 +172,10 @@ qPart* qDemo::partAt(float c) const {
 }
 
 float qDemo::update(float time) {
+    // The frame leaves the matrix mode as it found it: a part's 2D overlays
+    // end on the projection, a time that no part or fade holds on the model-view.
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -186,5 +190,7 @@ float qDemo::update(float time) {
     for (qFade* fade : fades)
         if (fade->start <= c && c <= fade->end) fade->draw(c - fade->start);
     camera.drawThirdsGrid();
-    return debugStats.update(time);
+    const float shown = debugStats.update(time);
+    glMatrixMode(static_cast<GLenum>(mode));
+    return shown;
 }
