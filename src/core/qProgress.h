@@ -1,6 +1,8 @@
 #pragma once
 // The loading screen: background, progress bar and filter picture after every loading step.
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "assets/qBitmap.h"
 #include "core/qXmlNode.h"
@@ -26,4 +28,20 @@ public:
     uint32_t count = 0;
     uint32_t sleep = 0;
     bool debug = false;
+
+private:
+    // The background under the overlay, the same at every step, is drawn
+    // and copied into a texture once (again when the view or a picture
+    // changes); a step draws that copy and, in the bar's rows only, the
+    // background, the bar and the overlay.
+    struct Composed {
+        unsigned texture = 0;  // GL texture name
+        std::array<int, 4> viewport{};
+        std::vector<float> pictures;  // what both pictures are drawn from
+    };
+    std::vector<float> pictureKey() const;
+    void compose(const std::array<int, 4>& viewport);
+    void drawBar();
+    Composed composed;
+
 };

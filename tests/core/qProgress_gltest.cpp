@@ -93,4 +93,69 @@ TEST_F(ProgressGL, SwitchedOnBeforeInitDrawsPlainQuads) {
     EXPECT_EQ(depth, 0);
 }
 
+// Pictures whose every pixel differs from its neighbours', so that a picture
+// drawn a pixel off, or filtered, shows.
+Image ramp(int side, int seed) {
+    Image img{side, side, 3, {}};
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            img.pixels.insert(img.pixels.end(), {static_cast<unsigned char>((x * 7 + y * 3 + seed) & 255),
+                                                 static_cast<unsigned char>((x * 5 + y * 11 + seed * 3) & 255),
+                                                 static_cast<unsigned char>((x * y + seed * 5) & 255)});
+    return img;
+}
+
+class ProgressPicturesGL : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        openArchive({{"data/moon1.jpg", encodePng(ramp(64, 1))}, {"data/filter1.jpg", encodePng(ramp(32, 2))}});
+    }
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
+        textureCache.clear();
+        camera.aspect = 4.0 / 3.0;
+    }
+    // The step drawn whole, as the loading screen's steps are described.
+    static void drawWhole(qProgress& p) {
+        camera.begin2D();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        p.background.update(0);
+        glColor3ub(16, 16, 16);
+        glRectf(-0.85f, -0.9f, 0.85f, -0.85f);
+        glColor3ub(255, 255, 255);
+        glRectf(-0.85f, -0.9f, static_cast<float>(p.count) / static_cast<float>(p.max) * 100 * 2 * 0.0085f - 0.85f,
+                -0.85f);
+        camera.end2D();
+        p.overlay.update(0);
+    }
+
+    GLContext gl{400, 300};
+};
+
+// A step draws the background under the filter, which does not change from
+// step to step, once, and then only the bar's rows: the picture is the same,
+// pixel for pixel, at every count, in a letterboxed view, after the view
+// changed and after a picture changed.
+TEST_F(ProgressPicturesGL, EachStepShowsWhatDrawingItWholeShows) {
+    qProgress p(nullptr);
+    p.max = 4;
+    ASSERT_TRUE(p.init());
+    const GLint views[][4] = {{0, 0, 400, 300}, {0, 37, 400, 226}, {0, 0, 400, 300}};
+    for (const auto& view : views) {
+        glViewport(view[0], view[1], view[2], view[3]);
+        for (int n = 0; n < 6; ++n) {
+            if (n == 3) p.background.textureOffset[0] = 0.5f;
+            SCOPED_TRACE(testing::Message() << "view " << view[1] << "+" << view[3] << ", count " << p.count + 1);
+            glMatrixMode(GL_PROJECTION);
+            GLFrameCheck frame;
+            p.step("load texture");
+            EXPECT_TRUE(frame.clean());
+            const std::vector<unsigned char> drawn = gl.readPixels();
+            drawWhole(p);
+            EXPECT_TRUE(drawn == gl.readPixels());
+        }
+        p.background.textureOffset[0] = 1;
+    }
+}
+
 }  // namespace

@@ -15,10 +15,12 @@
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
+#include "support/ShowTitle.h"
 #include "support/TestSupport.h"
 
 using testsupport::ProgramResult;
 using testsupport::ProgramRunner;
+using testsupport::titleTime;
 
 namespace {
 
@@ -28,14 +30,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
-}
-
-// The show's time from a "MM:SS seconds" title; negative for any other title.
-double titleTime(const std::string& title) {
-    if (title.size() < 7 || title[2] != ':' || title[5] != ' ') return -1;
-    char* end = nullptr;
-    double t = std::strtod(title.c_str() + 6, &end);
-    return end == title.c_str() + 6 ? -1 : t;
 }
 
 // The window's picture as RGB bytes.

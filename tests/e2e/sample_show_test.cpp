@@ -1,13 +1,20 @@
 // The sample archive that the build makes, played by the real program.
 #include <gtest/gtest.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
+#include "support/ShowTitle.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -26,14 +33,27 @@ std::string progressAttribute(const std::string& demoXml, const char* name) {
     return value ? value : "";
 }
 
-// demo.xml with the loading screen's step count shown when loading ends.
-std::string withStepCountShown(const std::string& demoXml) {
-    std::smatch tag;
-    if (!std::regex_search(demoXml, tag, std::regex("<progress\\b[^>]*>"))) return demoXml;
-    std::string element = std::regex_replace(tag.str(), std::regex("\\sdebug\\s*=\\s*\"[^\"]*\""), "");
-    element.insert(9, " debug=\"1\"");
-    return tag.prefix().str() + element + tag.suffix().str();
+// demo.xml with the attribute of the first <element> set to the value.
+std::string withAttribute(const std::string& demoXml, const std::string& element, const std::string& name,
+                          const std::string& value) {
+    const std::string open = "<" + element;
+    size_t at = demoXml.find(open);
+    while (at != std::string::npos && !std::isspace(static_cast<unsigned char>(demoXml[at + open.size()])))
+        at = demoXml.find(open, at + 1);
+    if (at == std::string::npos) return demoXml;
+    const size_t close = demoXml.find('>', at);
+    std::string tag = demoXml.substr(at, close - at);
+    for (size_t a = tag.find(name + "=\""); a != std::string::npos; a = tag.find(name + "=\"", a + 1))
+        if (std::isspace(static_cast<unsigned char>(tag[a - 1]))) {
+            tag.erase(a - 1, tag.find('"', a + name.size() + 2) + 2 - a);
+            break;
+        }
+    tag.insert(open.size(), " " + name + "=\"" + value + "\"");
+    return demoXml.substr(0, at) + tag + demoXml.substr(close);
 }
+
+// demo.xml with the loading screen's step count shown when loading ends.
+std::string withStepCountShown(const std::string& demoXml) { return withAttribute(demoXml, "progress", "debug", "1"); }
 
 }  // namespace
 
@@ -55,8 +75,143 @@ TEST(SampleShow, LoadingBarEndsOnTheLastStep) {
     ProgramResult r = p.run(120);
     ASSERT_EQ(r.exitCode, 1) << r.err;
 
-    std::smatch count;
-    ASSERT_TRUE(std::regex_search(r.err, count, std::regex("(^|\n)Morvane: ([0-9]+)\n"))) << r.err;
-    EXPECT_EQ(std::atoi(max.c_str()), std::atoi(count[2].str().c_str()) + 1)
-        << "set <progress max=\"" << std::atoi(count[2].str().c_str()) + 1 << "\"> in content/data/demo.xml";
+    int count = -1;
+    for (const std::string& line : r.errLines())
+        if (line.size() > 9 && line.compare(0, 9, "Morvane: ") == 0 &&
+            line.find_first_not_of("0123456789", 9) == std::string::npos)
+            count = std::atoi(line.c_str() + 9);
+    ASSERT_GE(count, 0) << r.err;
+    EXPECT_EQ(std::atoi(max.c_str()), count + 1) << "set <progress max=\"" << count + 1 << "\"> in content/data/demo.xml";
+}
+
+namespace {
+
+struct PartWindow {
+    std::string name;
+    double start, end;
+    int frames = 0;  // frames seen inside the window
+};
+
+// The demo's enabled parts in the order of their windows, each clipped to the
+// demo's own window.
+std::vector<PartWindow> enabledParts(const std::string& demoXml) {
+    TiXmlDocument doc;
+    doc.Parse(demoXml.c_str());
+    const TiXmlElement* engine = doc.FirstChildElement("engine");
+    const TiXmlElement* show = engine ? engine->FirstChildElement("part") : nullptr;
+    std::vector<PartWindow> parts;
+    if (!show) return parts;
+    double showStart = 0, showEnd = 0;
+    show->QueryDoubleAttribute("start", &showStart);
+    show->QueryDoubleAttribute("end", &showEnd);
+    for (const TiXmlElement* e = show->FirstChildElement("part"); e; e = e->NextSiblingElement("part")) {
+        const char* enable = e->Attribute("enable");
+        const std::string on = enable ? enable : "1";
+        if (on != "1" && on != "true" && on != "yes" && on != "y" && on != "on" && on != "t") continue;
+        double start = 0, end = 0;
+        e->QueryDoubleAttribute("start", &start);
+        e->QueryDoubleAttribute("end", &end);
+        start = std::max(start, showStart);
+        end = std::min(end, showEnd);
+        if (end > start) parts.push_back({e->Attribute("name") ? e->Attribute("name") : "?", start, end});
+    }
+    std::sort(parts.begin(), parts.end(), [](const PartWindow& a, const PartWindow& b) { return a.start < b.start; });
+    return parts;
+}
+
+void setWhenUnset(testsupport::ProgramRunner& p, const char* name, const std::string& value) {
+    if (!std::getenv(name)) p.setEnv(name, value);
+}
+
+}  // namespace
+
+// The whole show, every part's window visited by seeking with the Right key
+// and then played for a few frames: no frame leaves GL changed
+// (MORVANE_GL_CHECK), nothing is reported and the show ends by itself. In
+// the sanitizer build this is the show's run under AddressSanitizer, UBSan
+// and leak detection, where any report fails it.
+TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
+    if (access(kSampleArchive.c_str(), R_OK) != 0) GTEST_SKIP() << "no sample archive " << kSampleArchive;
+    std::string tool;
+    for (const char* t : {"xdotool", "Xvfb"})
+        if (ProgramRunner::capture({"sh", "-c", std::string("command -v ") + t}, tool) != 0) GTEST_SKIP() << "needs " << t;
+    constexpr double kStep = 5;    // seconds a Right key seeks
+    constexpr double kDwell = 1;   // show seconds played in each part at least
+    constexpr double kLag = 0.75;  // a seek acts on the next frame, some time after the title was read
+    constexpr int kFrames = 3;     // frames each part must show
+
+    std::map<std::string, std::string> archive = readZip(kSampleArchive);
+    std::string xml = archive["data/demo.xml"];
+    std::vector<PartWindow> parts = enabledParts(xml);
+    ASSERT_GE(parts.size(), 4u) << "the sample show's parts were not found";
+    xml = withAttribute(xml, "window", "width", "640");
+    xml = withAttribute(xml, "window", "height", "480");
+    xml = withAttribute(xml, "debug", "title", "time");
+    xml = withAttribute(xml, "music", "step", "5");
+    archive["data/demo.xml"] = xml;
+
+    testsupport::PrivateDisplay server;
+    ASSERT_FALSE(server.name.empty());
+    testsupport::ScopedEnv display{"DISPLAY", server.name};
+    ProgramRunner p;
+    p.writeArchive(archive, true);
+    p.setEnv("MORVANE_GL_CHECK", "1");
+    // Read by the sanitizer build only.
+    setWhenUnset(p, "ASAN_OPTIONS", "detect_leaks=1");
+    setWhenUnset(p, "LSAN_OPTIONS", std::string("suppressions=") + MORVANE_SOURCE_DIR + "/tests/sanitizer/lsan.supp");
+    setWhenUnset(p, "UBSAN_OPTIONS", "print_stacktrace=1");
+    ASSERT_TRUE(p.start());
+    const std::string window = p.waitForProgramWindow(300);
+    ASSERT_FALSE(window.empty()) << p.wait(0).err;
+
+    double now = -1;
+    std::string seen;
+    // Reads the title; a new one is a new frame, counted for the part that holds its time.
+    const auto poll = [&] {
+        const std::string title = ProgramRunner::windowTitle(window);
+        const double t = testsupport::titleTime(title);
+        if (t < 0 || title == seen) return;
+        seen = title;
+        now = t;
+        for (PartWindow& part : parts)
+            if (t >= part.start && t < part.end) {
+                ++part.frames;
+                break;
+            }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(8);
+    const auto waiting = [&] { return p.running() && std::chrono::steady_clock::now() < deadline; };
+    const auto rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+
+    int seeks = 0;
+    for (PartWindow& part : parts) {
+        // Seek while a seek still lands before the part's last kDwell seconds, then play on into it.
+        while (waiting() && now < part.start) {
+            if (now >= 0 && now + kStep + kLag <= part.end - kDwell) {
+                const double before = now;
+                ASSERT_TRUE(ProgramRunner::pressKey(window, "Right"));
+                while (waiting() && now < before + kStep / 2) {
+                    rest();
+                    poll();
+                }
+                ProgramRunner::releaseKey(window, "Right");
+                ++seeks;
+            } else {
+                rest();
+                poll();
+            }
+        }
+        while (waiting() && now < part.end && (part.frames < kFrames || now < part.start + kDwell)) {
+            rest();
+            poll();
+        }
+    }
+    ProgramResult r = p.wait(120);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const PartWindow& part : parts)
+        EXPECT_GE(part.frames, kFrames) << part.name << " [" << part.start << ", " << part.end << "] after " << seeks
+                                        << " seeks\n" << r.err;
+    for (const char* report : {"Morvane:", "Sanitizer", "runtime error"})
+        EXPECT_EQ(r.err.find(report), std::string::npos) << r.err;
 }

@@ -325,4 +325,17 @@ bool ProgramRunner::sendKey(const std::string& windowId, const std::string& key)
     return capture({"xdotool", "getwindowname", windowId}, out, 5) != 0;
 }
 
+bool ProgramRunner::pressKey(const std::string& windowId, const std::string& key) {
+    if (!hasDisplay() || windowId.empty()) return false;
+    std::string out;
+    capture({"xdotool", "windowfocus", windowId}, out, 5);
+    return capture({"xdotool", "keydown", "--window", windowId, key}, out, 5) == 0;
+}
+
+bool ProgramRunner::releaseKey(const std::string& windowId, const std::string& key) {
+    if (!hasDisplay() || windowId.empty()) return false;
+    std::string out;
+    return capture({"xdotool", "keyup", "--window", windowId, key}, out, 5) == 0;
+}
+
 }  // namespace testsupport

@@ -95,6 +95,11 @@ public:
     // Gives the window the input focus and sends one key to it; key names as
     // xdotool knows them: "Escape", "space", "Left", "Right", "w".
     static bool sendKey(const std::string& windowId, const std::string& key);
+    // Only the press, or only the release, of a key, sent to the window as
+    // events of its own (so the X server adds no auto-repeat): a press that
+    // must reach a frame is held until the test sees that frame.
+    static bool pressKey(const std::string& windowId, const std::string& key);
+    static bool releaseKey(const std::string& windowId, const std::string& key);
 
     // Runs a command, collecting its standard output; returns its exit code
     // (-1 when it could not run or did not end within the timeout).

@@ -78,6 +78,12 @@ TEST_F(DemoFrameGL, OpeningFadeShowsTheLoadingPictureFallingToBlack) {
     EXPECT_EQ(frameAt(6.9f), (std::vector<int>{0, 0, 0}));
 }
 
+// Between the fades, with no part, nothing is drawn over the cleared frame;
+// the frame still leaves the matrix mode as it found it (frameAt checks).
+TEST_F(DemoFrameGL, ATimeNoPartOrFadeHoldsIsACleanBlackFrame) {
+    for (float t : {30.0f, 218.0f}) EXPECT_EQ(frameAt(t), (std::vector<int>{0, 0, 0})) << t;
+}
+
 TEST_F(DemoFrameGL, FaderDarkensAWhiteFrame) {
     const float quarter = 3.14159265f / 8;
     struct Case {
