@@ -472,9 +472,6 @@ TEST_F(SceneArchive, AnEndingWhileReadingFreesWhatTheReadPartMade) {
             [&] { s.loadBuffer(s.fileName, reinterpret_cast<const unsigned char*>(text.data()), text.size()); });
         ASSERT_TRUE(ending) << c.content;
         EXPECT_EQ(ending->text, c.message);
-        // What the scene's lists hold it never owns: the show keeps it for its run.
-        for (qLightObject* light : s.lights) delete light;
-        for (qGeomObject* object : s.objects) delete object;
     }
 }
 

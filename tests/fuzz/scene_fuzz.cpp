@@ -2,8 +2,8 @@
 // folder ("data\scenes\"), whose mesh files and texture maps the sample
 // archive serves. Materials read their values and maps but compile no effect
 // (the shader node is off: the cgeffect target fuzzes the effect, and its GL
-// programs would make each input a hundred times slower). What the scene
-// made is freed afterwards: a scene owns none of it, the show keeps it.
+// programs would make each input a hundred times slower). The scene frees
+// what it made when it goes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,10 +11,6 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "assets/qGeomObject.h"
-#include "assets/qLightObject.h"
-#include "assets/qMap.h"
-#include "assets/qMaterial.h"
 #include "assets/qScene.h"
 #include "assets/qSceneContext.h"
 #include "core/globals.h"
@@ -24,17 +20,6 @@
 namespace {
 
 const char* const kName = "data\\scenes\\fuzz.xml";
-
-void release(qScene& scene) {
-    for (qLightObject* light : scene.lights) delete light;
-    for (qMaterial* material : scene.materials) delete material;
-    for (qGeomObject* object : scene.objects) delete object;
-    delete scene.environmentMap;
-    scene.lights.clear();
-    scene.materials.clear();
-    scene.objects.clear();
-    scene.environmentMap = nullptr;
-}
 
 }  // namespace
 
@@ -60,6 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::run([&] {
         scene.loadBuffer(kName, data, size);
     });
-    release(scene);
     return 0;
 }
