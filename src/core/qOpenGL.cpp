@@ -41,7 +41,9 @@ void qOpenGL::createContext(HDC dc, unsigned char colorBits) {
     wglMakeCurrent(dc, context);
 
     glLoaderInit();
-    wglSwapIntervalEXT(vsync ? 1 : 0);
+    // The loading screen's swaps do not wait for the display's refresh, which
+    // would cost a refresh period a step; the show's frames keep it (applyVsync).
+    wglSwapIntervalEXT(0);
 
     if (wglGetCurrentContext()) {
         const GLubyte* text = glGetString(GL_VENDOR);
@@ -53,6 +55,8 @@ void qOpenGL::createContext(HDC dc, unsigned char colorBits) {
     camera.resize(mainWindow.width, mainWindow.height);
     camera.apply();
 }
+
+void qOpenGL::applyVsync() { wglSwapIntervalEXT(vsync ? 1 : 0); }
 
 int detectVendor(const char* glVendor, int current) {
     if (!glVendor) return current;

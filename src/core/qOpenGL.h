@@ -14,7 +14,10 @@ public:
     ~qOpenGL() override;
 
     void readParameters() override;
+    // Makes the context; its swaps do not wait for the display (loading).
     void createContext(HDC dc, unsigned char colorBits);
+    // The swap interval of `vsync`, for the show's frames.
+    void applyVsync();
 
     int depthBits = 24;
     bool vsync = false;

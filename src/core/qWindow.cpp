@@ -92,6 +92,7 @@ void qWindow::run() {
     const char* frames = std::getenv("MORVANE_FRAMES");
     frameLimit = frames ? std::strtol(frames, nullptr, 10) : 0;
     progressScreen.step("START DEMO");
+    openGL.applyVsync();
     runMessageLoop(msg, [this] { frame(); });
 }
 

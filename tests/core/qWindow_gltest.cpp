@@ -15,6 +15,7 @@
 #include "platform/window/ActiveWindow.h"
 #include "platform/window/GLLoader.h"
 #include "platform/window/Win32.h"
+#include "platform/window/WindowLayer.h"
 #include "support/ScriptedEvents.h"
 
 namespace {
@@ -267,6 +268,15 @@ TEST_F(MainWindow, CreateContextOnTheWindow) {
     EXPECT_EQ(px[1], 0);
     EXPECT_EQ(SwapBuffers(mainWindow.hdc), 1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The loading screen's swaps run free; the show's frames keep vsync.
+    auto& intervals = windowLayer().swapIntervals;
+    EXPECT_EQ(intervals[wglGetCurrentContext()].frames, 0);
+    openGL.applyVsync();
+    EXPECT_EQ(intervals[wglGetCurrentContext()].frames, 1);
+    openGL.vsync = false;
+    openGL.applyVsync();
+    EXPECT_EQ(intervals[wglGetCurrentContext()].frames, 0);
 
     // A pending GL error asks, then fails the assertion.
     checkGLError("", __FILE__, __LINE__);

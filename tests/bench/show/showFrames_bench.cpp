@@ -27,6 +27,9 @@
 #include "core/globals.h"
 #include "show/qPart1.h"
 #include "show/qPart3.h"
+#include "show/qPart4.h"
+#include "show/qPart4_5.h"
+#include "show/qPart5.h"
 #include "support/GLDraw.h"
 #include "support/SampleShowStart.h"
 #include "timeline/qParameter.h"
@@ -192,6 +195,11 @@ unsigned cull(qCubes& cubes, float time) {
 const std::map<std::string, std::function<void(qPart&, float)>> kPartWork = {
     {"part1", [](qPart& p, float t) { static_cast<qPart1&>(p).gatherAt(t); }},
     {"part3", [](qPart& p, float t) { benchmark::DoNotOptimize(cull(*static_cast<qPart3&>(p).tunnel, 80 * t)); }},
+    // The 10000-particle attractor clouds, one 60 Hz step each.
+    {"part4", [](qPart& p, float) { static_cast<qPart4&>(p).attractorCloud.step(kFrameStep); }},
+    {"part4_5", [](qPart& p, float) { static_cast<qPart4_5&>(p).attractorCloud.step(kFrameStep); }},
+    // The twist, normals and tangents of the wrung copy included.
+    {"part5", [](qPart& p, float t) { static_cast<qPart5&>(p).twist(twistTarget(t), kFrameStep * 0.005f); }},
 };
 
 void engineCpu(benchmark::State& state, qPart* part) {
