@@ -14,6 +14,7 @@
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
+#include "support/ShowParts.h"
 #include "support/ShowTitle.h"
 #include "support/TestSupport.h"
 
@@ -86,38 +87,10 @@ TEST(SampleShow, LoadingBarEndsOnTheLastStep) {
 
 namespace {
 
-struct PartWindow {
-    std::string name;
-    double start, end;
-    int frames = 0;  // frames seen inside the window
+// A part's window and the frames seen inside it.
+struct SeenPart : testsupport::PartWindow {
+    int frames = 0;
 };
-
-// The demo's enabled parts in the order of their windows, each clipped to the
-// demo's own window.
-std::vector<PartWindow> enabledParts(const std::string& demoXml) {
-    TiXmlDocument doc;
-    doc.Parse(demoXml.c_str());
-    const TiXmlElement* engine = doc.FirstChildElement("engine");
-    const TiXmlElement* show = engine ? engine->FirstChildElement("part") : nullptr;
-    std::vector<PartWindow> parts;
-    if (!show) return parts;
-    double showStart = 0, showEnd = 0;
-    show->QueryDoubleAttribute("start", &showStart);
-    show->QueryDoubleAttribute("end", &showEnd);
-    for (const TiXmlElement* e = show->FirstChildElement("part"); e; e = e->NextSiblingElement("part")) {
-        const char* enable = e->Attribute("enable");
-        const std::string on = enable ? enable : "1";
-        if (on != "1" && on != "true" && on != "yes" && on != "y" && on != "on" && on != "t") continue;
-        double start = 0, end = 0;
-        e->QueryDoubleAttribute("start", &start);
-        e->QueryDoubleAttribute("end", &end);
-        start = std::max(start, showStart);
-        end = std::min(end, showEnd);
-        if (end > start) parts.push_back({e->Attribute("name") ? e->Attribute("name") : "?", start, end});
-    }
-    std::sort(parts.begin(), parts.end(), [](const PartWindow& a, const PartWindow& b) { return a.start < b.start; });
-    return parts;
-}
 
 void setWhenUnset(testsupport::ProgramRunner& p, const char* name, const std::string& value) {
     if (!std::getenv(name)) p.setEnv(name, value);
@@ -142,7 +115,8 @@ TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
 
     std::map<std::string, std::string> archive = readZip(kSampleArchive);
     std::string xml = archive["data/demo.xml"];
-    std::vector<PartWindow> parts = enabledParts(xml);
+    std::vector<SeenPart> parts;
+    for (const testsupport::PartWindow& w : testsupport::enabledParts(xml)) parts.push_back({w});
     ASSERT_GE(parts.size(), 4u) << "the sample show's parts were not found";
     xml = withAttribute(xml, "window", "width", "640");
     xml = withAttribute(xml, "window", "height", "480");
@@ -173,7 +147,7 @@ TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
         if (t < 0 || title == seen) return;
         seen = title;
         now = t;
-        for (PartWindow& part : parts)
+        for (SeenPart& part : parts)
             if (t >= part.start && t < part.end) {
                 ++part.frames;
                 break;
@@ -184,7 +158,7 @@ TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
     const auto rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
 
     int seeks = 0;
-    for (PartWindow& part : parts) {
+    for (SeenPart& part : parts) {
         // Seek while a seek still lands before the part's last kDwell seconds, then play on into it.
         while (waiting() && now < part.start) {
             if (now >= 0 && now + kStep + kLag <= part.end - kDwell) {
@@ -209,7 +183,7 @@ TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
     ProgramResult r = p.wait(120);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const PartWindow& part : parts)
+    for (const SeenPart& part : parts)
         EXPECT_GE(part.frames, kFrames) << part.name << " [" << part.start << ", " << part.end << "] after " << seeks
                                         << " seeks\n" << r.err;
     for (const char* report : {"Morvane:", "Sanitizer", "runtime error"})

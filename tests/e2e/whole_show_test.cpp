@@ -4,10 +4,8 @@
 // and Mesa names none, MESA_DEBUG, loading included), and every part's
 // window shows frames that change.
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -16,6 +14,8 @@
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
+#include "support/ShowParts.h"
+#include "support/ShowTitle.h"
 #include "support/TestSupport.h"
 
 using testsupport::ProgramResult;
@@ -25,41 +25,6 @@ using testsupport::WindowPixels;
 namespace {
 
 const std::string kSampleArchive = std::string(MORVANE_BINARY_DIR) + "/sample/data.dat";
-
-struct PartWindow {
-    std::string name;
-    float start = 0, end = 0;
-};
-
-// The show parts' windows: the <part> children of the demo's <part>.
-std::vector<PartWindow> partWindows(const std::string& demoXml) {
-    std::vector<PartWindow> out;
-    TiXmlDocument doc;
-    doc.Parse(demoXml.c_str());
-    const TiXmlElement* engine = doc.FirstChildElement("engine");
-    const TiXmlElement* demo = engine ? engine->FirstChildElement("part") : nullptr;
-    for (const TiXmlElement* e = demo ? demo->FirstChildElement("part") : nullptr; e;
-         e = e->NextSiblingElement("part")) {
-        PartWindow w;
-        double start = 0, end = 0;
-        if (!e->Attribute("name") || e->QueryDoubleAttribute("start", &start) != TIXML_SUCCESS ||
-            e->QueryDoubleAttribute("end", &end) != TIXML_SUCCESS)
-            continue;
-        w.name = e->Attribute("name");
-        w.start = static_cast<float>(start);
-        w.end = static_cast<float>(end);
-        out.push_back(w);
-    }
-    return out;
-}
-
-// The show's clock from the debug title "mm:ss seconds"; -1 when the title holds none.
-float titleTime(const std::string& title) {
-    int m = 0, s = 0;
-    float t = -1;
-    if (std::sscanf(title.c_str(), "%d:%d %f", &m, &s, &t) != 3) return -1;
-    return t;
-}
 
 double meanLevel(const WindowPixels& shot) {
     double sum = 0;
@@ -82,8 +47,8 @@ double changedShare(const WindowPixels& a, const WindowPixels& b) {
 
 struct Shot {
     std::string part;
-    float at;  // planned show time
-    float taken = -1;
+    double at;  // planned show time
+    double taken = -1;
     WindowPixels pixels;
 };
 
@@ -99,12 +64,12 @@ TEST(WholeSampleShow, PlaysToItsEndWithEveryPartDrawing) {
     testsupport::ScopedEnv env("DISPLAY", display.name);
 
     const std::string demoXml = testsupport::readZip(kSampleArchive)["data/demo.xml"];
-    const std::vector<PartWindow> windows = partWindows(demoXml);
+    const std::vector<testsupport::PartWindow> windows = testsupport::enabledParts(demoXml);
     ASSERT_EQ(windows.size(), 7u);
     // Two shots in each part's window, away from the fades at its ends.
     std::vector<Shot> shots;
-    for (const PartWindow& w : windows)
-        for (float at : {0.3f, 0.7f}) {
+    for (const testsupport::PartWindow& w : windows)
+        for (double at : {0.3, 0.7}) {
             Shot s;
             s.part = w.name;
             s.at = w.start + at * (w.end - w.start);
@@ -119,10 +84,10 @@ TEST(WholeSampleShow, PlaysToItsEndWithEveryPartDrawing) {
     const std::string window = p.waitForProgramWindow(60);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;
 
-    float last = -1;
+    double last = -1;
     for (Shot& shot : shots) {
         while (p.running()) {
-            last = titleTime(ProgramRunner::windowTitle(window));
+            last = testsupport::titleTime(ProgramRunner::windowTitle(window));
             if (last >= shot.at) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
@@ -140,7 +105,7 @@ TEST(WholeSampleShow, PlaysToItsEndWithEveryPartDrawing) {
 
     std::map<std::string, std::vector<const Shot*>> byPart;
     for (const Shot& s : shots) byPart[s.part].push_back(&s);
-    for (const PartWindow& w : windows) {
+    for (const testsupport::PartWindow& w : windows) {
         SCOPED_TRACE(w.name);
         const auto& two = byPart[w.name];
         ASSERT_EQ(two.size(), 2u);

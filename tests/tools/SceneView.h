@@ -1,15 +1,54 @@
 #pragma once
-// The view the sample scenes' tests draw in: a cleared frame of the given
-// size seen from `eye` with the show's lens, turned Z up as the parts turn
-// their world unless `zUp` is off.
+// The sample scenes' tests: a fixture over the sample archive with a GL
+// context, the view they draw in (a cleared frame of the given size seen from
+// `eye` with the show's lens, turned Z up as the parts turn their world unless
+// `zUp` is off) and an object drawn inside its material.
+#include <gtest/gtest.h>
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
+#include <memory>
+#include <string>
+
 #include "assets/qGeomObject.h"
 #include "assets/qMaterial.h"
+#include "assets/qScene.h"
+#include "core/globals.h"
 #include "core/qMath.h"
+#include "support/TestSupport.h"
 
 namespace scenetest {
+
+// The sample archive open, a 160 x 120 GL context and the shader node on.
+class SampleArchiveScenes : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 120;
+
+    static void SetUpTestSuite() {
+        testsupport::ScopedChdir cd(std::string(MORVANE_BINARY_DIR) + "/sample");
+        fileSystem.open();
+        gl = new testsupport::GLContext(kWidth, kHeight);
+        shaderManager.enable = true;
+        ready = gl->ok() && shaderManager.createContext();
+    }
+    static void TearDownTestSuite() {
+        delete gl;
+        gl = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(ready); }
+
+    // The scene "data\scenes\<name>.xml" of the archive, loaded.
+    std::unique_ptr<qScene> load(const std::string& name) {
+        auto s = std::make_unique<qScene>();
+        s->fileName = "data\\scenes\\" + name + ".xml";
+        EXPECT_TRUE(s->init()) << name;
+        return s;
+    }
+
+    static inline testsupport::GLContext* gl = nullptr;
+    static inline bool ready = false;
+};
 
 inline void view(const Vec3& eye, const Vec3& target, int width, int height, bool zUp = true) {
     glViewport(0, 0, width, height);

@@ -22,37 +22,7 @@
 
 namespace {
 
-const std::string kSampleDir = std::string(MORVANE_BINARY_DIR) + "/sample";
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-
-class SamplePartScenes : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        testsupport::ScopedChdir cd(kSampleDir);
-        fileSystem.open();
-        gl = new testsupport::GLContext(kWidth, kHeight);
-        shaderManager.enable = true;
-        ready = gl->ok() && shaderManager.createContext();
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(ready); }
-
-    std::unique_ptr<qScene> load(const std::string& name) {
-        auto s = std::make_unique<qScene>();
-        s->fileName = "data\\scenes\\" + name + ".xml";
-        EXPECT_TRUE(s->init()) << name;
-        return s;
-    }
-
-    static testsupport::GLContext* gl;
-    static bool ready;
-};
-testsupport::GLContext* SamplePartScenes::gl = nullptr;
-bool SamplePartScenes::ready = false;
+class SamplePartScenes : public scenetest::SampleArchiveScenes {};
 
 struct Box {
     Vec3 low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};

@@ -20,32 +20,10 @@
 
 namespace {
 
-const std::string kSampleDir = std::string(MORVANE_BINARY_DIR) + "/sample";
-
-class SampleScenes : public ::testing::Test {
+class SampleScenes : public scenetest::SampleArchiveScenes {
 protected:
-    static void SetUpTestSuite() {
-        testsupport::ScopedChdir cd(kSampleDir);
-        fileSystem.open();
-        gl = new testsupport::GLContext(160, 120);
-        shaderManager.enable = true;
-        ready = gl->ok() && shaderManager.createContext();
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(ready); }
-
-    std::unique_ptr<qScene> load(const std::string& name) {
-        auto s = std::make_unique<qScene>();
-        s->fileName = "data\\scenes\\" + name + ".xml";
-        EXPECT_TRUE(s->init()) << name;
-        return s;
-    }
-
     // A cleared frame seen as a part sees it: camera, then the Z-up turn.
-    void view(const Vec3& eye, const Vec3& target) { scenetest::view(eye, target, 160, 120); }
+    void view(const Vec3& eye, const Vec3& target) { scenetest::view(eye, target, kWidth, kHeight); }
 
     // How many pixels are not black, and the mean colour of those.
     struct Frame {
@@ -69,13 +47,7 @@ protected:
         }
         return f;
     }
-
-    static testsupport::GLContext* gl;
-    static bool ready;
 };
-
-testsupport::GLContext* SampleScenes::gl = nullptr;
-bool SampleScenes::ready = false;
 
 float extent(const qMeshTNV& mesh) {
     float r = 0;
