@@ -179,7 +179,7 @@ Crystal crystal(int k) {
 }
 
 std::string number(int k) {
-    char text[8];
+    char text[12];
     std::snprintf(text, sizeof text, "%02d", k);
     return text;
 }
