@@ -12,7 +12,23 @@ bool qBitmap::loadImage(const std::string& file) {
     return texture.id != 0;
 }
 
+bool qBitmap::changesNothing() const {
+    const bool black = color[0] == 0 && color[1] == 0 && color[2] == 0 && color[3] == 0;
+    const bool white = color[0] == 1 && color[1] == 1 && color[2] == 1 && color[3] == 1;
+    switch (blendMode) {
+    case 1: return white && texture.id == 0;  // times one
+    case 2: return black;                     // plus nothing
+    case 3: return color[3] == 0;             // fully transparent
+    default: return false;
+    }
+}
+
 float qBitmap::update(float) {
+    if (!openGL.plainFrames && changesNothing()) {
+        pivotOffset[0] = position[0] - pivot[0];
+        pivotOffset[1] = position[1] - pivot[1];
+        return 0;
+    }
     camera.begin2D();
     glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);

@@ -13,6 +13,9 @@ public:
     // Draws the picture once; the time is not used.
     float update(float time) override;
     bool loadImage(const std::string& file);
+    // Drawn, the quad would leave every pixel as it is: it adds black, multiplies
+    // by white without a picture, or blends a fully transparent colour.
+    bool changesNothing() const;
     void setFlagged() { flagged = true; }
 
     float pivotOffset[2] = {0, 0};

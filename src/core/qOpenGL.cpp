@@ -24,6 +24,9 @@ void qOpenGL::readParameters() {
     getString(attributes, "vendor_name", vendor_name);
     getBool(attributes, "fbo", fbo);
     getBool(attributes, "postprocess", postprocess);
+    const char* plain = std::getenv("MORVANE_PLAIN_FRAMES");
+    plainFrames = plain && std::strcmp(plain, "1") == 0;
+    exactFrames = plain && std::strcmp(plain, "exact") == 0;
 }
 
 void qOpenGL::createContext(HDC dc, unsigned char colorBits) {

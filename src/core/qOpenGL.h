@@ -27,6 +27,13 @@ public:
     bool fbo = false;
     bool postprocess = true;
     std::string vendor_name;
+    // Frames drawn the plain way, with none of the shortcuts that leave the
+    // picture as it is (full mipmap chains, every quad and sprite drawn, no
+    // early flushes), for comparing frames: MORVANE_PLAIN_FRAMES=1.
+    bool plainFrames = false;
+    // Only the shortcuts that leave every pixel as it is: crowded sprite
+    // clouds are drawn in place, not in cells (MORVANE_PLAIN_FRAMES=exact).
+    bool exactFrames = false;
 };
 
 // The vendor code a GL_VENDOR text names (substring tests, in code order);

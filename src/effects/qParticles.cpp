@@ -2,8 +2,11 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "core/globals.h"
 #include "effects/vec3Ops.h"
 
 const char* const kGlowSprite = "data\\glow.jpg";
@@ -65,19 +68,27 @@ void qParticlesTexture::render() {
     // Corners in drawing order with their texture coordinates.
     const Vec3 corners[4] = {vec3::sub(vec3::scale(right, -1), up), vec3::sub(right, up), vec3::add(right, up),
                              vec3::sub(up, right)};
-    static const GLint texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0);
     glDisable(GL_LIGHTING);
     glDepthMask(GL_FALSE);
     glColor4f(1, 1, 1, 1);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture.id);
+    if (openGL.plainFrames)
+        renderQuadByQuad(corners);
+    else
+        renderArrays(corners);
+    glPopAttrib();
+    glPopMatrix();
+}
 
+void qParticlesTexture::renderQuadByQuad(const Vec3 corners[4]) {
+    static const GLint texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
     glBegin(GL_QUADS);
     for (std::uint32_t i = 0; particles && i < count; ++i) {
         const Particle& p = particles[i];
@@ -90,7 +101,111 @@ void qParticlesTexture::render() {
         }
     }
     glEnd();
+}
 
-    glPopAttrib();
-    glPopMatrix();
+namespace {
+
+constexpr int kVertexFloats = 9;  // s, t, r, g, b, a, x, y, z
+
+// Where a quad lands in window pixels, one pixel wider all round than its
+// corners and cut to the viewport; false when a corner is not in front of the eye.
+bool windowBox(const float mvp[16], const GLint viewport[4], const float* quad, PixelBox& b) {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float* v = quad + k * kVertexFloats + 6;
+        const float cx = mvp[0] * v[0] + mvp[4] * v[1] + mvp[8] * v[2] + mvp[12];
+        const float cy = mvp[1] * v[0] + mvp[5] * v[1] + mvp[9] * v[2] + mvp[13];
+        const float cw = mvp[3] * v[0] + mvp[7] * v[1] + mvp[11] * v[2] + mvp[15];
+        if (!(cw > 1e-6f)) return false;
+        const float wx = static_cast<float>(viewport[0]) + (cx / cw + 1) * 0.5f * static_cast<float>(viewport[2]);
+        const float wy = static_cast<float>(viewport[1]) + (cy / cw + 1) * 0.5f * static_cast<float>(viewport[3]);
+        if (k == 0) {
+            x0 = x1 = wx;
+            y0 = y1 = wy;
+        }
+        x0 = std::min(x0, wx), x1 = std::max(x1, wx);
+        y0 = std::min(y0, wy), y1 = std::max(y1, wy);
+    }
+    if (!(x1 - x0 < 1e6f && y1 - y0 < 1e6f)) return false;
+    b.x0 = std::max(viewport[0], static_cast<int>(std::floor(x0)) - 1);
+    b.y0 = std::max(viewport[1], static_cast<int>(std::floor(y0)) - 1);
+    b.x1 = std::min(viewport[0] + viewport[2] - 1, static_cast<int>(std::ceil(x1)) + 1);
+    b.y1 = std::min(viewport[1] + viewport[3] - 1, static_cast<int>(std::ceil(y1)) + 1);
+    return true;
+}
+
+}  // namespace
+
+bool qParticlesTexture::crowdedBox(PixelBox& box) const {
+    if (count < static_cast<std::uint32_t>(qSpriteCells::kMinSprites)) return false;
+    GLfloat modelview[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    float mvp[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
+            mvp[c * 4 + r] = sum;
+        }
+    double coverage = 0;
+    box = PixelBox();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PixelBox b;
+        if (!windowBox(mvp, viewport, &vertices[static_cast<size_t>(i) * 4 * kVertexFloats], b)) return false;
+        if (b.empty()) continue;
+        if (box.empty()) {
+            box = b;
+        } else {
+            box.x0 = std::min(box.x0, b.x0), box.y0 = std::min(box.y0, b.y0);
+            box.x1 = std::max(box.x1, b.x1), box.y1 = std::max(box.y1, b.y1);
+        }
+        coverage += b.area();
+    }
+    return crowded(count, coverage, box);
+}
+
+void qParticlesTexture::renderArrays(const Vec3 corners[4]) {
+    if (!particles || count == 0) return;
+    // Added with their alpha, fragments of alpha 0 change nothing: no alpha test.
+    glDisable(GL_ALPHA_TEST);
+    static const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    vertices.resize(static_cast<size_t>(count) * 4 * kVertexFloats);
+    float* out = vertices.data();
+    PaletteColor last{1, 1, 1};
+    float lastAlpha = 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Particle& p = particles[i];
+        last = palette.getColor(p.life);
+        lastAlpha = p.life;
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 v = vec3::add(p.position, vec3::multiply(corners[k], p.size));
+            const float vertex[kVertexFloats] = {texCoords[k][0], texCoords[k][1], last[0], last[1], last[2],
+                                                 lastAlpha,       v[0],            v[1],    v[2]};
+            out = std::copy(vertex, vertex + kVertexFloats, out);
+        }
+    }
+
+    GLint arrayBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    glInterleavedArrays(GL_V3F, 0, nullptr);  // every other array off
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, vertices.data());
+    glColorPointer(4, GL_FLOAT, stride, vertices.data() + 2);
+    glVertexPointer(3, GL_FLOAT, stride, vertices.data() + 6);
+    const auto drawRange = [](std::uint32_t from, std::uint32_t to) {
+        if (to > from) glDrawArrays(GL_QUADS, static_cast<GLint>(from * 4), static_cast<GLsizei>((to - from) * 4));
+    };
+    PixelBox box;
+    if (openGL.exactFrames || !crowdedBox(box) || !cells.draw(box, count, drawRange)) drawRange(0, count);
+    glPopClientAttrib();
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    // As drawn quad by quad, the current colour is the last particle's.
+    glColor4f(last[0], last[1], last[2], lastAlpha);
 }

@@ -2,10 +2,12 @@
 // Clouds of points drawn as camera-facing textured quads with additive blending.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "assets/qPalette.h"
 #include "assets/qTexture.h"
 #include "core/qMath.h"
+#include "effects/qSpriteCells.h"
 
 struct Particle {
     float life = 1;  // place on the colour ramp and alpha of the quad
@@ -58,4 +60,14 @@ public:
 
     qTexture texture;
     qPalette palette;  // wrapped ramp by life; black at 0, white at 1
+
+private:
+    void renderQuadByQuad(const Vec3 corners[4]);
+    // The quads from one vertex array; a cloud crowded on a small box goes through the cells.
+    void renderArrays(const Vec3 corners[4]);
+    // The window box the quads of `vertices` touch, when they crowd it (qSpriteCells).
+    bool crowdedBox(PixelBox& box) const;
+
+    std::vector<float> vertices;
+    qSpriteCells cells;
 };

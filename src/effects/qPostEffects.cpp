@@ -2,7 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/globals.h"
 
@@ -35,6 +37,23 @@ void qPostRadialBlur::layerCorners(float c, float st[4][2]) const {
         st[i][0] = corners[i][0];
         st[i][1] = corners[i][1];
     }
+}
+
+float qPostRadialBlur::textureStretch() const {
+    // The copy i of 10 samples at 0.5 + d (1 - k reach), k = i / 9, with
+    // reach = a + b |d| over |d| <= 0.7072: the mapping's stretch along and
+    // across d is 1 - k (a + 2 b |d|) and 1 - k (a + b |d|), largest in size
+    // at k = 0 or 1 and |d| = 0 or its most.
+    if (!std::isfinite(strength) || !std::isfinite(shape)) return std::numeric_limits<float>::infinity();
+    const float c = std::min(std::max(1 - shape, 0.0f), 1.0f);
+    const float a = strength * 0.2f * (1 - c);
+    const float b = strength * 0.4f * c;
+    const float far = 0.7072f;
+    const float candidates[] = {1, 1 - a, 1 - a - b * far, 1 - a - 2 * b * far};
+    float most = 0;
+    for (float v : candidates) most = std::max(most, std::fabs(v));
+    // A little over, for the rounding of the derivatives.
+    return most * 1.001f;
 }
 
 qPostRipple::qPostRipple() : qPostSinglePass("ripple", "ripple.cg") {}
@@ -88,8 +107,19 @@ void qPostLayeredBlur::endFallback() {
     if (enabled) target.end();
 }
 
+float qPostLayeredBlur::fallbackStretch() const {
+    float most = 1;
+    for (float c : fallbackLayerOffsets(layerLength(), layerRes())) {
+        float st[4][2];
+        layerCorners(c, st);
+        most = std::max({most, std::fabs(st[0][0] - st[1][0]), std::fabs(st[1][1] - st[2][1])});
+    }
+    return most * 1.001f;
+}
+
 void qPostLayeredBlur::drawFallback() {
     if (!enabled) return;
+    target.makeLevels(fallbackStretch());
     const float a = static_cast<float>(camera.aspect);
     const float corners[4][2] = {{a, 1}, {-a, 1}, {-a, -1}, {a, -1}};
     camera.begin2D();

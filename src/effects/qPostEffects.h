@@ -60,6 +60,8 @@ public:
     // Texture coordinates of the corners (a, 1), (-a, 1), (-a, -1), (a, -1)
     // of the layer at offset c.
     virtual void layerCorners(float c, float st[4][2]) const = 0;
+    // The stretch of the widest fixed-function layer (1 for the unmoved picture).
+    float fallbackStretch() const;
 
 protected:
     using qPostSinglePass::qPostSinglePass;
@@ -73,6 +75,8 @@ public:
     float layerLength() const override { return strength; }
     float layerRes() const override { return res; }
     void layerCorners(float c, float st[4][2]) const override;
+    // The copies shrink toward the centre: at most 1 for the show's settings.
+    float textureStretch() const override;
     float strength = 0.54f;  // streak length; the show pulses 0.02 .. 1
     float shape = 0.896f;    // 1: even zoom; toward 0 the streaks grow toward the rim
     float res = 0.9487f;     // density of the copies
@@ -97,6 +101,8 @@ public:
     float layerLength() const override { return len; }
     float layerRes() const override { return res; }
     void layerCorners(float c, float st[4][2]) const override;
+    // The copies are moved, never scaled.
+    float textureStretch() const override { return 1; }
     float angle = 0.891f;
     float len = 0.355f;
     float res = 0.8128f;

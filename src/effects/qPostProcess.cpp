@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <limits>
+
 #include "assets/qMesh.h"
 #include "core/globals.h"
 
@@ -45,6 +47,8 @@ float* qPostProcess::setting(const std::string& settingName) {
 
 bool qPostProcess::hasPrograms() const { return shader.vertexProgram && shader.fragmentProgram; }
 
+float qPostProcess::textureStretch() const { return std::numeric_limits<float>::infinity(); }
+
 void qPostProcess::readSettings(qXmlNode* node) {
     for (const qPostSetting& s : settings()) node->getFloat(node->parameters, s.name, *s.value, true);
 }
@@ -75,6 +79,7 @@ void qPostProcess::draw() {
         drawFallback();
         return;
     }
+    target.makeLevels(textureStretch());
     shader.bind();
     camera.begin2D();
     drawCapture(target.texture.id);

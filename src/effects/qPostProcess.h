@@ -52,6 +52,10 @@ public:
     float* setting(const std::string& settingName);
     // Both programs compiled and loaded.
     bool hasPrograms() const;
+    // How many times as fast as the screen quad's the texture coordinates of
+    // the capture's draw can change at most (its mipmap levels are made for
+    // it); infinite, the whole chain, unless the effect knows better.
+    virtual float textureStretch() const;
 
     std::string name;
     bool enabled = true;

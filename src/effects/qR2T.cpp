@@ -1,7 +1,9 @@
 #include "effects/qR2T.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/globals.h"
 #include "core/messages.h"
@@ -80,7 +82,8 @@ bool createFramebuffer(FramebufferFormat& format, FramebufferHandles& handles, i
     glBindTexture(GL_TEXTURE_2D, handles.colourTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.colourFormat), width, height, 0, GL_RGBA, GL_FLOAT,
                  nullptr);
-    glGenerateMipmapEXT(GL_TEXTURE_2D);
+    // Complete with level 0 alone; a draw that reads more makes those levels of its capture.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -233,11 +236,48 @@ void qR2T::end() {
         glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
+    // Levels of earlier captures are out of reach until a draw makes them anew.
     glBindTexture(GL_TEXTURE_2D, handles.colourTexture);
-    glGenerateMipmapEXT(GL_TEXTURE_2D);
+    if (levelsMade > 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    levelsMade = 0;
+    if (openGL.plainFrames) makeLevels(std::numeric_limits<float>::infinity());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void qR2T::drawFullScreen() { texture.drawFullScreen(); }
+int highestLevelRead(float stretch, int textureWidth, int textureHeight, int viewportWidth, int viewportHeight) {
+    if (!(stretch < std::numeric_limits<float>::infinity()) || viewportWidth <= 0 || viewportHeight <= 0)
+        return kAllLevels;
+    const double shrink = std::max(static_cast<double>(textureWidth) / viewportWidth,
+                                   static_cast<double>(textureHeight) / viewportHeight) *
+                          std::max(static_cast<double>(stretch), 0.0);
+    if (shrink <= 1) return 0;
+    // Trilinear filtering at level of detail l reads levels floor(l) and floor(l) + 1.
+    return static_cast<int>(std::floor(std::log2(shrink))) + 1;
+}
 
-void qR2T::drawDebugTile(int n, int column, int row) { texture.drawDebugTile(n, column, row); }
+void qR2T::makeLevels(float stretch) {
+    if (!useFramebuffer) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int wanted = openGL.plainFrames ? kAllLevels
+                                          : highestLevelRead(stretch, static_cast<int>(width),
+                                                             static_cast<int>(height), viewport[2], viewport[3]);
+    if (wanted <= levelsMade) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, handles.colourTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, wanted);
+    glGenerateMipmapEXT(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    levelsMade = wanted;
+}
+
+void qR2T::drawFullScreen() {
+    makeLevels(std::numeric_limits<float>::infinity());
+    texture.drawFullScreen();
+}
+
+void qR2T::drawDebugTile(int n, int column, int row) {
+    makeLevels(std::numeric_limits<float>::infinity());
+    texture.drawDebugTile(n, column, row);
+}

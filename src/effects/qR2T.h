@@ -51,6 +51,12 @@ public:
     void end() override;
     void drawFullScreen();
     void drawDebugTile(int n, int column, int row);
+    // Before a draw of the capture onto the current viewport whose texture
+    // coordinates change at most `stretch` times as fast as the screen quad's:
+    // makes the mipmap levels that draw can read (none when it magnifies), or
+    // the whole chain for an infinite stretch. Framebuffer mode only; each
+    // capture's levels are made at most once.
+    void makeLevels(float stretch);
 
     bool useFramebuffer = false;
     qTexture texture;
@@ -60,7 +66,18 @@ public:
     FormatInfo depthInfo;
     FramebufferFormat format;
     FramebufferHandles handles;
+    // Mipmap levels above 0 made of the current capture (kAllLevels: every one).
+    int levelsMade = 0;
 };
+
+constexpr int kAllLevels = 1000;
+
+// The highest mipmap level a draw of a `textureWidth` x `textureHeight`
+// texture over a `viewportWidth` x `viewportHeight` viewport can read when
+// its texture coordinates change at most `stretch` times as fast as the
+// screen quad's: 0 when the draw magnifies, kAllLevels for an infinite or
+// unknown stretch.
+int highestLevelRead(float stretch, int textureWidth, int textureHeight, int viewportWidth, int viewportHeight);
 
 // Completeness of the bound framebuffer; when not quiet, a known failure is fatal.
 bool checkFramebufferStatus(bool quiet);

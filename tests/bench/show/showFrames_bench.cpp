@@ -1,7 +1,8 @@
 // The sample show's parts, loaded in this process as the program loads them,
-// in a 640 x 480 window.
+// in a window of MORVANE_BENCH_SIZE (default 640x480; scripts/bench runs
+// 640x480 and 800x600).
 //
-// BM_PartFrame/<part>: whole frames (the demo's update, the swap, glFinish) at
+// BM_PartFrame/<size>/<part>: whole frames (the demo's update, the swap, glFinish) at
 // times spread over the part's window, each against a bare frame that shades
 // as many pixels in full-screen textured passes: "passes" is the frame's
 // fragment-shader invocations divided by the window's pixels (render-target
@@ -9,7 +10,7 @@
 // cut to its fraction of the screen. Counters: frame_ms, bare_ms, ratio (frame
 // over bare), fps (frames a second of the part alone).
 //
-// BM_EngineCpu/<part>: what the engine computes for one of the part's frames
+// BM_EngineCpu/<size>/<part>: what the engine computes for one of the part's frames
 // without any GL call: the part's animations, every key curve it holds read
 // at the progress, and the part's own simulation (see kPartWork).
 #include <benchmark/benchmark.h>
@@ -37,8 +38,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+int kWidth = 640;
+int kHeight = 480;
 constexpr int kTimes = 24;           // frames spread over a part's window
 constexpr float kFrameStep = 1.0f / 60;
 
@@ -223,6 +224,13 @@ void engineCpu(benchmark::State& state, qPart* part) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (const char* size = std::getenv("MORVANE_BENCH_SIZE")) {
+        if (std::sscanf(size, "%dx%d", &kWidth, &kHeight) != 2 || kWidth <= 0 || kHeight <= 0) {
+            std::fprintf(stderr, "MORVANE_BENCH_SIZE: not a size: %s\n", size);
+            return 1;
+        }
+    }
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "/";
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string error = testsupport::startSampleShow([] {
@@ -234,13 +242,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (qPart* part : demo.parts) {
-        benchmark::RegisterBenchmark(("BM_PartFrame/" + part->name).c_str(), partFrame, part)
+        benchmark::RegisterBenchmark(("BM_PartFrame/" + size + part->name).c_str(), partFrame, part)
             ->Iterations(2 * kTimes)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
     for (qPart* part : demo.parts)
-        benchmark::RegisterBenchmark(("BM_EngineCpu/" + part->name).c_str(), engineCpu, part)
+        benchmark::RegisterBenchmark(("BM_EngineCpu/" + size + part->name).c_str(), engineCpu, part)
             ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
