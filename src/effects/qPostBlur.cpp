@@ -44,7 +44,7 @@ void qPostBlur::end() {
     shader.bind();
     camera.begin2D();  // stays open until draw
     target2.begin();
-    target.makeLevels(1);
+    target.makeLevels(TextureReach{});
     drawCapture(target.texture.id);
     target2.end();
     shader.unbind();
@@ -52,7 +52,7 @@ void qPostBlur::end() {
 
 void qPostBlur::draw() {
     if (!ready()) return;
-    target2.makeLevels(1);
+    target2.makeLevels(TextureReach{});
     shader2.bind();
     drawCapture(target2.texture.id);
     camera.end2D();

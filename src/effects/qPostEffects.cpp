@@ -39,12 +39,12 @@ void qPostRadialBlur::layerCorners(float c, float st[4][2]) const {
     }
 }
 
-float qPostRadialBlur::textureStretch() const {
+TextureReach qPostRadialBlur::textureReach() const {
     // The copy i of 10 samples at 0.5 + d (1 - k reach), k = i / 9, with
     // reach = a + b |d| over |d| <= 0.7072: the mapping's stretch along and
     // across d is 1 - k (a + 2 b |d|) and 1 - k (a + b |d|), largest in size
     // at k = 0 or 1 and |d| = 0 or its most.
-    if (!std::isfinite(strength) || !std::isfinite(shape)) return std::numeric_limits<float>::infinity();
+    if (!std::isfinite(strength) || !std::isfinite(shape)) return TextureReach::unknown();
     const float c = std::min(std::max(1 - shape, 0.0f), 1.0f);
     const float a = strength * 0.2f * (1 - c);
     const float b = strength * 0.4f * c;
@@ -53,7 +53,33 @@ float qPostRadialBlur::textureStretch() const {
     float most = 0;
     for (float v : candidates) most = std::max(most, std::fabs(v));
     // A little over, for the rounding of the derivatives.
-    return most * 1.001f;
+    return {most * 1.001f, 0};
+}
+
+namespace {
+// The 2D view's aspect as the effects' vertex programs take it.
+float viewAspect() { return std::max(static_cast<float>(camera.aspect), 0.01f); }
+}  // namespace
+
+TextureReach qPostFishEye::textureReach() const {
+    // 0.5 + d s(d), s = 1 - k (1 - r2), k = 0.4 strength, r2 = |(a dx, dy)|^2 / c
+    // with c = (a^2 + 1) / 4, so 0 <= r2 <= 1 and |d|^2 <= 1/2: the mapping
+    // stretches by at most max |s| + |d| |grad s| <= max(1, |1 - k|) + |k| max(a^2, 1) / c.
+    if (!std::isfinite(strength)) return TextureReach::unknown();
+    const float a = viewAspect();
+    const float k = 0.4f * strength;
+    const float c = 0.25f * (a * a + 1);
+    const float most = std::max(1.0f, std::fabs(1 - k)) + std::fabs(k) * std::max(a * a, 1.0f) / c;
+    return {most * 1.001f, 0};
+}
+
+TextureReach qPostRipple::textureReach() const {
+    // uv + away / (a, 1) x slope x amp x 0.012, |slope| <= 1: the move is at
+    // most amp x 0.012 x max(1, 1 / a) anywhere, so neighbours differ by the
+    // screen quad's step plus twice that.
+    if (!std::isfinite(amp)) return TextureReach::unknown();
+    const float most = std::fabs(amp) * 0.012f * std::max(1.0f, 1 / viewAspect());
+    return {1, 2 * most * 1.001f};
 }
 
 qPostRipple::qPostRipple() : qPostSinglePass("ripple", "ripple.cg") {}
@@ -107,19 +133,19 @@ void qPostLayeredBlur::endFallback() {
     if (enabled) target.end();
 }
 
-float qPostLayeredBlur::fallbackStretch() const {
+TextureReach qPostLayeredBlur::fallbackReach() const {
     float most = 1;
     for (float c : fallbackLayerOffsets(layerLength(), layerRes())) {
         float st[4][2];
         layerCorners(c, st);
         most = std::max({most, std::fabs(st[0][0] - st[1][0]), std::fabs(st[1][1] - st[2][1])});
     }
-    return most * 1.001f;
+    return {most * 1.001f, 0};
 }
 
 void qPostLayeredBlur::drawFallback() {
     if (!enabled) return;
-    target.makeLevels(fallbackStretch());
+    target.makeLevels(fallbackReach());
     const float a = static_cast<float>(camera.aspect);
     const float corners[4][2] = {{a, 1}, {-a, 1}, {-a, -1}, {a, -1}};
     camera.begin2D();

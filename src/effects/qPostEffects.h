@@ -20,6 +20,8 @@ class qPostFishEye : public qPostSinglePass {
 public:
     qPostFishEye();
     std::vector<qPostSetting> settings() override;
+    // The lens scales smoothly: a stretch that grows with the strength.
+    TextureReach textureReach() const override;
     float strength = 0.9f;  // 0 leaves the picture as it is
 };
 
@@ -60,8 +62,8 @@ public:
     // Texture coordinates of the corners (a, 1), (-a, 1), (-a, -1), (a, -1)
     // of the layer at offset c.
     virtual void layerCorners(float c, float st[4][2]) const = 0;
-    // The stretch of the widest fixed-function layer (1 for the unmoved picture).
-    float fallbackStretch() const;
+    // The reach of the widest fixed-function layer (the unmoved picture's at least).
+    TextureReach fallbackReach() const;
 
 protected:
     using qPostSinglePass::qPostSinglePass;
@@ -75,8 +77,8 @@ public:
     float layerLength() const override { return strength; }
     float layerRes() const override { return res; }
     void layerCorners(float c, float st[4][2]) const override;
-    // The copies shrink toward the centre: at most 1 for the show's settings.
-    float textureStretch() const override;
+    // The copies shrink toward the centre: a stretch of at most 1 for the show's settings.
+    TextureReach textureReach() const override;
     float strength = 0.54f;  // streak length; the show pulses 0.02 .. 1
     float shape = 0.896f;    // 1: even zoom; toward 0 the streaks grow toward the rim
     float res = 0.9487f;     // density of the copies
@@ -87,6 +89,9 @@ class qPostRipple : public qPostSinglePass {
 public:
     qPostRipple();
     std::vector<qPostSetting> settings() override;
+    // The picture moves by at most amp x 0.012 (more across a narrow view),
+    // and turns about at the very centre.
+    TextureReach textureReach() const override;
     float amp = 0.556f;
     float freq = 1.65f;    // about 5 x freq rings from the centre to the corners
     float phase = 0.276f;  // a full turn moves the rings out by one
@@ -102,7 +107,7 @@ public:
     float layerRes() const override { return res; }
     void layerCorners(float c, float st[4][2]) const override;
     // The copies are moved, never scaled.
-    float textureStretch() const override { return 1; }
+    TextureReach textureReach() const override { return {}; }
     float angle = 0.891f;
     float len = 0.355f;
     float res = 0.8128f;

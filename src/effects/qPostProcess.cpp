@@ -2,8 +2,6 @@
 
 #include <epoxy/gl.h>
 
-#include <limits>
-
 #include "assets/qMesh.h"
 #include "core/globals.h"
 
@@ -47,7 +45,7 @@ float* qPostProcess::setting(const std::string& settingName) {
 
 bool qPostProcess::hasPrograms() const { return shader.vertexProgram && shader.fragmentProgram; }
 
-float qPostProcess::textureStretch() const { return std::numeric_limits<float>::infinity(); }
+TextureReach qPostProcess::textureReach() const { return TextureReach::unknown(); }
 
 void qPostProcess::readSettings(qXmlNode* node) {
     for (const qPostSetting& s : settings()) node->getFloat(node->parameters, s.name, *s.value, true);
@@ -79,7 +77,7 @@ void qPostProcess::draw() {
         drawFallback();
         return;
     }
-    target.makeLevels(textureStretch());
+    target.makeLevels(textureReach());
     shader.bind();
     camera.begin2D();
     drawCapture(target.texture.id);

@@ -52,10 +52,10 @@ public:
     float* setting(const std::string& settingName);
     // Both programs compiled and loaded.
     bool hasPrograms() const;
-    // How many times as fast as the screen quad's the texture coordinates of
-    // the capture's draw can change at most (its mipmap levels are made for
-    // it); infinite, the whole chain, unless the effect knows better.
-    virtual float textureStretch() const;
+    // How the capture's draw moves its texture coordinates from pixel to
+    // pixel (its mipmap levels are made for it); not known, the whole chain,
+    // unless the effect knows better.
+    virtual TextureReach textureReach() const;
 
     std::string name;
     bool enabled = true;

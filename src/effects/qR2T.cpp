@@ -240,27 +240,35 @@ void qR2T::end() {
     glBindTexture(GL_TEXTURE_2D, handles.colourTexture);
     if (levelsMade > 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     levelsMade = 0;
-    if (openGL.plainFrames) makeLevels(std::numeric_limits<float>::infinity());
+    if (openGL.plainFrames) makeLevels(TextureReach::unknown());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-int highestLevelRead(float stretch, int textureWidth, int textureHeight, int viewportWidth, int viewportHeight) {
-    if (!(stretch < std::numeric_limits<float>::infinity()) || viewportWidth <= 0 || viewportHeight <= 0)
+TextureReach TextureReach::unknown() { return {std::numeric_limits<float>::infinity(), 0}; }
+
+int highestLevelRead(const TextureReach& reach, int textureWidth, int textureHeight, int viewportWidth,
+                     int viewportHeight) {
+    if (!(std::fabs(reach.stretch) < std::numeric_limits<float>::infinity()) ||
+        !(std::fabs(reach.jump) < std::numeric_limits<float>::infinity()) || viewportWidth <= 0 ||
+        viewportHeight <= 0)
         return kAllLevels;
-    const double shrink = std::max(static_cast<double>(textureWidth) / viewportWidth,
-                                   static_cast<double>(textureHeight) / viewportHeight) *
-                          std::max(static_cast<double>(stretch), 0.0);
+    // Texels from one pixel to the next: the stretched step of the screen
+    // quad, plus the leap, which may point any way.
+    const double step = std::max(static_cast<double>(textureWidth) / viewportWidth,
+                                 static_cast<double>(textureHeight) / viewportHeight);
+    const double shrink = step * std::fabs(static_cast<double>(reach.stretch)) +
+                          std::max(textureWidth, textureHeight) * std::fabs(static_cast<double>(reach.jump));
     if (shrink <= 1) return 0;
     // Trilinear filtering at level of detail l reads levels floor(l) and floor(l) + 1.
     return static_cast<int>(std::floor(std::log2(shrink))) + 1;
 }
 
-void qR2T::makeLevels(float stretch) {
+void qR2T::makeLevels(const TextureReach& reach) {
     if (!useFramebuffer) return;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int wanted = openGL.plainFrames ? kAllLevels
-                                          : highestLevelRead(stretch, static_cast<int>(width),
+                                          : highestLevelRead(reach, static_cast<int>(width),
                                                              static_cast<int>(height), viewport[2], viewport[3]);
     if (wanted <= levelsMade) return;
     GLint bound = 0;
@@ -273,11 +281,11 @@ void qR2T::makeLevels(float stretch) {
 }
 
 void qR2T::drawFullScreen() {
-    makeLevels(std::numeric_limits<float>::infinity());
+    makeLevels(TextureReach::unknown());
     texture.drawFullScreen();
 }
 
 void qR2T::drawDebugTile(int n, int column, int row) {
-    makeLevels(std::numeric_limits<float>::infinity());
+    makeLevels(TextureReach::unknown());
     texture.drawDebugTile(n, column, row);
 }

@@ -36,6 +36,15 @@ struct FramebufferHandles {
     GLuint depthRenderbuffer = 0;
 };
 
+// How far a draw of a texture over the screen quad moves its coordinates
+// from one pixel to the next: at most `stretch` times the screen quad's
+// step, plus `jump` (in texture coordinates) where they leap.
+struct TextureReach {
+    float stretch = 1;
+    float jump = 0;
+    static TextureReach unknown();
+};
+
 class qR2T : public qXmlNode {
 public:
     qR2T();
@@ -51,12 +60,11 @@ public:
     void end() override;
     void drawFullScreen();
     void drawDebugTile(int n, int column, int row);
-    // Before a draw of the capture onto the current viewport whose texture
-    // coordinates change at most `stretch` times as fast as the screen quad's:
-    // makes the mipmap levels that draw can read (none when it magnifies), or
-    // the whole chain for an infinite stretch. Framebuffer mode only; each
+    // Before a draw of the capture onto the current viewport: makes the
+    // mipmap levels that draw can read (none when it magnifies), the whole
+    // chain when its reach is not known. Framebuffer mode only; each
     // capture's levels are made at most once.
-    void makeLevels(float stretch);
+    void makeLevels(const TextureReach& reach);
 
     bool useFramebuffer = false;
     qTexture texture;
@@ -73,11 +81,10 @@ public:
 constexpr int kAllLevels = 1000;
 
 // The highest mipmap level a draw of a `textureWidth` x `textureHeight`
-// texture over a `viewportWidth` x `viewportHeight` viewport can read when
-// its texture coordinates change at most `stretch` times as fast as the
-// screen quad's: 0 when the draw magnifies, kAllLevels for an infinite or
-// unknown stretch.
-int highestLevelRead(float stretch, int textureWidth, int textureHeight, int viewportWidth, int viewportHeight);
+// texture over a `viewportWidth` x `viewportHeight` viewport with that reach
+// can read: 0 when the draw magnifies, kAllLevels when the reach is not finite.
+int highestLevelRead(const TextureReach& reach, int textureWidth, int textureHeight, int viewportWidth,
+                     int viewportHeight);
 
 // Completeness of the bound framebuffer; when not quiet, a known failure is fatal.
 bool checkFramebufferStatus(bool quiet);

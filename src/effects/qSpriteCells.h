@@ -47,8 +47,9 @@ public:
     static constexpr int kCells = 16;
     // A heap is crowded when its sprites' boxes cover its box this many times over.
     static constexpr double kCrowding = 16;
-    // Largest crowded box side worth cutting up.
-    static constexpr int kMaxSide = 256;
+    // Largest crowded box side worth cutting up: wider heaps spread over
+    // enough tiles already.
+    static constexpr int kMaxSide = 160;
     static constexpr int kMinSprites = 1000;
 
 private:

@@ -69,7 +69,7 @@ Image hengerMap() {
 
 // A ring about the Y axis at `centre`: major radius R, tube r, normals out.
 SceneMesh ringMesh(Vec3f centre, float R, float r) {
-    return gridMesh(48, 12,
+    return gridMesh(32, 8,
                     [=](float u, float v) {
                         float a = -u * 2 * kPi, b = v * 2 * kPi;
                         float ring = R + r * std::cos(b);
