@@ -677,6 +677,61 @@ TEST_P(EffectsModes, EveryCallPatternRestoresTheStacks) {
 INSTANTIATE_TEST_SUITE_P(Modes, EffectsModes, ::testing::Bool(), modeName);
 
 // Settings: the defaults, the names, what parse reads and publishes.
+// Fine detail: one-pixel checks of colours that a shrunken draw averages.
+void checks() {
+    draw2D([] {
+        glBegin(GL_POINTS);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int k = (x * 7 + y * 13) % 5;
+                glColor3f(k == 0 ? 1.0f : 0.1f, (x + y) % 2 ? 0.9f : 0.0f, k == 3 ? 1.0f : 0.2f);
+                glVertex2f((static_cast<float>(x) + 0.5f) / kWidth * 2 * kA - kA,
+                           (static_cast<float>(y) + 0.5f) / kHeight * 2 - 1);
+            }
+        glEnd();
+    });
+}
+
+// An effect that bounds how far its draw moves the texture coordinates makes
+// only the mipmap levels the draw can then read; the picture is the one the
+// whole chain gives, at the show's settings and far beyond them, whether
+// the draw magnifies or shrinks the capture.
+TEST_F(Effects, LevelsMadeForTheDrawGiveTheWholeChainsPicture) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<qPostProcess>()> make;
+    };
+    const Case cases[] = {
+        {"blur", [this] { return make<qPostBlur>(); }},
+        {"blur wide", [this] { return make<qPostBlur>({{"size", "3"}}); }},
+        {"motionBlur", [this] { return make<qPostMotionBlur>(); }},
+        {"motionBlur long", [this] { return make<qPostMotionBlur>({{"len", "4"}, {"angle", "0.3"}}); }},
+        {"radialBlur", [this] { return make<qPostRadialBlur>(); }},
+        {"radialBlur strong", [this] { return make<qPostRadialBlur>({{"strength", "8"}, {"shape", "0"}}); }},
+        {"radialBlur backward", [this] { return make<qPostRadialBlur>({{"strength", "-4"}}); }},
+        {"fishEye", [this] { return make<qPostFishEye>(); }},
+        {"fishEye strong", [this] { return make<qPostFishEye>({{"strength", "4"}}); }},
+        {"fishEye inverted", [this] { return make<qPostFishEye>({{"strength", "-3"}}); }},
+        {"ripple", [this] { return make<qPostRipple>(); }},
+        {"ripple wild", [this] { return make<qPostRipple>({{"amp", "4"}, {"freq", "9"}}); }},
+    };
+    for (int side : {128, 512}) {
+        prepare(true);
+        mainWindow.texture = side;  // 128: the draw magnifies; 512: it shrinks by 3.6
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on a capture of " + std::to_string(side));
+            auto effect = c.make();
+            ASSERT_TRUE(effect->hasPrograms());
+            openGL.plainFrames = true;
+            const auto whole = through(*effect, checks);
+            openGL.plainFrames = false;
+            const auto made = through(*effect, checks);
+            EXPECT_EQ(whole, made);
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(Effects, SettingsHaveTheirDefaultsInOrder) {
     struct Case {
         std::function<qPostProcess*()> make;

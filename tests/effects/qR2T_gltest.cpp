@@ -200,7 +200,7 @@ protected:
     void SetUp() override { useMode(true); }
 };
 
-TEST_F(R2TFramebuffer, SingleSampleSetUsesADepthTextureAndBuildsMipmaps) {
+TEST_F(R2TFramebuffer, SingleSampleSetUsesADepthTextureAndMakesTheMipmapsADrawReads) {
     qR2T r2t;
     r2t.name = "t";
     r2t.createTarget();
@@ -235,14 +235,38 @@ TEST_F(R2TFramebuffer, SingleSampleSetUsesADepthTextureAndBuildsMipmaps) {
     r2t.end();
     auto level0 = texels(r2t.texture.id, 0);
     EXPECT_TRUE(near(texel(level0, 64, 8, 8), 255, 0, 0));
-    // The smallest levels hold the capture's average.
-    auto level1 = texels(r2t.texture.id, 1);
-    EXPECT_TRUE(near(texel(level1, 32, 24, 24), 64, 128, 255));
     GLint minFilter = 0;
     glBindTexture(GL_TEXTURE_2D, r2t.texture.id);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+    auto maxLevel = [&] {
+        GLint level = -1;
+        glBindTexture(GL_TEXTURE_2D, r2t.texture.id);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &level);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return level;
+    };
+    // A draw that magnifies reads level 0 only.
+    EXPECT_EQ(maxLevel(), 0);
+    glViewport(0, 0, 64, 64);
+    r2t.makeLevels(TextureReach{});
+    EXPECT_EQ(maxLevel(), 0);
+    // A draw at a quarter of the size reads levels 0 to 3; the smaller ones
+    // hold the capture's average.
+    glViewport(0, 0, 16, 16);
+    r2t.makeLevels(TextureReach{});
+    EXPECT_EQ(maxLevel(), 3);
+    auto level1 = texels(r2t.texture.id, 1);
+    EXPECT_TRUE(near(texel(level1, 32, 24, 24), 64, 128, 255));
+    // A draw whose reach is not known gets the whole chain.
+    r2t.makeLevels(TextureReach::unknown());
+    EXPECT_EQ(maxLevel(), kAllLevels);
+    // The next capture puts the old levels out of reach again.
+    r2t.begin();
+    fillRect(-1, -1, 1, 1, 0, 1, 0);
+    r2t.end();
+    EXPECT_EQ(maxLevel(), 0);
+    glViewport(0, 0, kWidth, kHeight);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
