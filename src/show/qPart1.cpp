@@ -111,6 +111,7 @@ float qPart1::update(float localTime) {
     if (demo.blur) demo.blur->begin();
     hengerObject->rot[0] = 10 * t;
     drawTexturedAdded(*hengerObject, hengerTexture, t);
+    startShading();
     gatherAt(t);
     drawCubes(t);
     if (demo.blur) {
@@ -122,6 +123,7 @@ float qPart1::update(float localTime) {
     drawTexturedAdded(*hengerObject, hengerTexture, t);
     hengerLight->update(t);
     if (demo.cubeMaterial) demo.cubeMaterial->selfillumStrength = selfillumStrength->evaluate(p);
+    startShading();
     {
         MaterialScope material(demo.cubeMaterial);
         drawCubes(t);

@@ -67,6 +67,7 @@ float qPart2::update(float t) {
         particles.render();
         glPopMatrix();
     }
+    startShading();
     {
         MaterialScope material(demo.cubeMaterial);
         glPushMatrix();

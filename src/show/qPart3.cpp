@@ -113,6 +113,7 @@ float qPart3::update(float t) {
         glPopMatrix();
     }
     if (demo.part1Scene) demo.part1Scene->applyLights(0);
+    startShading();
     {
         MaterialScope material(demo.cubeMaterial);
         glPushMatrix();

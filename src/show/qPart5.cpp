@@ -128,6 +128,7 @@ float qPart5::update(float localTime) {
     qPart::update(t);
     turnZUp();
     if (demo.skybox1) demo.skybox1->update(t);
+    startShading();
 
     twist(twistTarget(t), music.deltaTime() * 0.005f);
 

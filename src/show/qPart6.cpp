@@ -58,6 +58,7 @@ float qPart6::update(float localTime) {
     if (demo.skybox1) demo.skybox1->update(t);
     particles.render();
 
+    startShading();
     ripple->begin();
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(0, 100 * t - 300, 0);

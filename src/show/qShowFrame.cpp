@@ -146,6 +146,10 @@ void drawAdded(qPostProcess& effect) {
     effect.draw();
 }
 
+void startShading() {
+    if (!openGL.plainFrames) glFlush();
+}
+
 bool refuseInit(const std::string& partName, const std::string& why) {
     std::fprintf(stderr, "Morvane: %s: %s\n", partName.c_str(), why.c_str());
     std::fflush(stderr);

@@ -164,6 +164,10 @@ public:
 // The effect's image added onto what the frame holds.
 void drawAdded(qPostProcess& effect);
 
+// Hands what is drawn so far to the renderer, which shades it while the next
+// batch is set up (plain frames leave it to the end of the frame).
+void startShading();
+
 // Init failures
 
 // A part whose content does not fit it: "Morvane: <part>: <why>" on standard

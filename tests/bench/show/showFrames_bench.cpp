@@ -2,9 +2,11 @@
 // in a window of MORVANE_BENCH_SIZE (default 640x480; scripts/bench runs
 // 640x480 and 800x600).
 //
-// BM_PartFrame/<size>/<part>: whole frames (the demo's update, the swap, glFinish) at
-// times spread over the part's window, each against a bare frame that shades
-// as many pixels in full-screen textured passes: "passes" is the frame's
+// BM_PartFrame/<size>/<part>: whole frames (the demo's update, the swap,
+// glFinish) at times spread over the part's window (the state that parts
+// carry from frame to frame moved on to each time as a viewer's frames would
+// move it), each against a bare frame that shades as many pixels in
+// full-screen textured passes: "passes" is the frame's
 // fragment-shader invocations divided by the window's pixels (render-target
 // passes included), and the bare frame draws that many passes, the last one
 // cut to its fraction of the screen. Counters: frame_ms, bare_ms, ratio (frame
@@ -140,15 +142,67 @@ double passesOf(const std::function<void()>& frame) {
     return static_cast<double>(fragments) / (kWidth * kHeight);
 }
 
+// Parts whose frames carry state on from the frames before them: the
+// attractor clouds and the wrung copy. Before each measured frame their state
+// is moved on in 60 Hz steps from the last one, as a viewer's frames would
+// move it; every sweep through the part starts it anew at the part's start.
+struct PartHistory {
+    std::function<void(qPart&)> restart;
+    std::function<void(qPart&, float localTime, float step)> advance;
+};
+const std::map<std::string, PartHistory> kHistories = {
+    {"part4",
+     {[](qPart& p) { static_cast<qPart4&>(p).attractorCloud.initPreset(7); },
+      [](qPart& p, float, float dt) { static_cast<qPart4&>(p).attractorCloud.step(dt); }}},
+    {"part4_5",
+     {[](qPart& p) { static_cast<qPart4_5&>(p).attractorCloud.initPreset(4); },
+      [](qPart& p, float, float dt) { static_cast<qPart4_5&>(p).attractorCloud.step(dt); }}},
+    {"part5",
+     {[](qPart& p) {
+          auto& five = static_cast<qPart5&>(p);
+          if (five.sourceMesh) five.prepareTwist(*five.sourceMesh);
+      },
+      [](qPart& p, float t, float dt) { static_cast<qPart5&>(p).twist(twistTarget(t), dt * 0.005f); }}},
+};
+
+// Moves the part's state on to the frame at `time` (the first time of a sweep starts it anew).
+class History {
+public:
+    explicit History(qPart& part) : part(part) {
+        auto found = kHistories.find(part.name);
+        if (found != kHistories.end()) history = &found->second;
+    }
+    void before(float time, bool sweepStart) {
+        if (!history) return;
+        if (sweepStart) {
+            history->restart(part);
+            last = part.start;
+        }
+        // The frame itself takes the last step.
+        for (float t = last + kFrameStep; t < time; t += kFrameStep) history->advance(part, t - part.start, kFrameStep);
+        last = time;
+    }
+
+private:
+    qPart& part;
+    const PartHistory* history = nullptr;
+    float last = 0;
+};
+
 void partFrame(benchmark::State& state, qPart* part) {
     const std::vector<float> times = timesIn(*part);
+    History history(*part);
     std::vector<double> passes;
     // The first sweep also lets the driver compile its shader variants.
-    for (float t : times) passes.push_back(passesOf([&] { showFrame(t); }));
+    for (size_t k = 0; k < times.size(); ++k) {
+        history.before(times[k], k == 0);
+        passes.push_back(passesOf([&] { showFrame(times[k]); }));
+    }
     for (double p : passes) secondsOf([&] { bareFrame(p); });
     double frames = 0, bare = 0, passSum = 0;
     size_t i = 0;
     for (auto _ : state) {
+        history.before(times[i], i == 0);
         const double f = secondsOf([&] { showFrame(times[i]); });
         bare += secondsOf([&] { bareFrame(passes[i]); });
         passSum += passes[i];
