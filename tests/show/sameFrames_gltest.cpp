@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "show/SampleShow.h"
 #include "support/GLFrameCheck.h"
 #include "support/SampleShowStart.h"
+#include "support/ShowFrames.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ struct WindowSetup {
     int width, height;
 };
 
-// Shares of each part's window to draw at, away from the cross-fades; part
-// four also at its opening burst, a crowded cloud.
+// Shares of each part's window to draw at, away from the cross-fades; parts
+// four and four-and-a-half also early on, where their clouds crowd a few tiles.
 const std::vector<float> kShares = {0.3f, 0.7f};
-constexpr float kPart4Burst = 0.06f;
+constexpr float kEarly = 0.06f;
 
 // The largest difference the cells may make: 1 of 255 in a channel, in at
 // most this share of the picture.
@@ -88,21 +88,21 @@ protected:
 
     // The frame at the clock `time`, `step` after the last one.
     static Pixels frame(float time, float step) {
-        music.lastTime = time - step;
-        music.time = time;
         testsupport::GLFrameCheck check;
-        demo.update(time);
+        Pixels px = showframes::frame(time, step);
         EXPECT_TRUE(check.clean()) << "at " << time;
-        return showtest::windowPixels();
+        return px;
     }
 
-    // The part's clouds and twists move on a few frames, then the frame at
-    // `time` is drawn the three ways with the clock standing still, each
-    // after a frame at the same time (part one lights its glow pass with the
-    // light as the last frame placed it).
-    static void expectSameFrames(float time) {
+    // The part's clouds and twists as a viewer's frames leave them at `time`,
+    // then the frame at `time` drawn the three ways with the clock standing
+    // still, each after a frame at the same time (part one lights its glow
+    // pass with the light as the last frame placed it).
+    static void expectSameFrames(qPart& part, float time) {
         SCOPED_TRACE("at " + std::to_string(time) + " s");
-        for (int i = 2; i >= 1; --i) frame(time - i / 60.0f, 1 / 60.0f);
+        showframes::ShowHistory history;
+        history.moveTo(part, time - showframes::kFrameStep, true);
+        frame(time - showframes::kFrameStep, showframes::kFrameStep);
         frame(time, 0);
         openGL.plainFrames = true;
         const Pixels plain = frame(time, 0);
@@ -124,8 +124,8 @@ TEST_P(SameFrames, EveryPartLooksTheSameWithTheShortcuts) {
     for (qPart* part : demo.parts) {
         SCOPED_TRACE(part->name);
         std::vector<float> shares = kShares;
-        if (part->name == "part4") shares.insert(shares.begin(), kPart4Burst);
-        for (float share : shares) expectSameFrames(part->start + (part->end - part->start) * share);
+        if (part->name == "part4" || part->name == "part4_5") shares.insert(shares.begin(), kEarly);
+        for (float share : shares) expectSameFrames(*part, part->start + (part->end - part->start) * share);
     }
 }
 

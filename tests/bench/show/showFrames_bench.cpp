@@ -35,6 +35,7 @@
 #include "show/qPart5.h"
 #include "support/GLDraw.h"
 #include "support/SampleShowStart.h"
+#include "support/ShowFrames.h"
 #include "timeline/qParameter.h"
 #include "timeline/qResource.h"
 
@@ -43,7 +44,7 @@ namespace {
 int kWidth = 640;
 int kHeight = 480;
 constexpr int kTimes = 24;           // frames spread over a part's window
-constexpr float kFrameStep = 1.0f / 60;
+constexpr float kFrameStep = showframes::kFrameStep;
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,12 +56,6 @@ double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The show's clock at `time`, one 60 Hz frame after the last one.
-void setClock(float time) {
-    music.lastTime = time - kFrameStep;
-    music.time = time;
-}
-
 // The demo's times inside the part's window, its ends left out.
 std::vector<float> timesIn(const qPart& part) {
     std::vector<float> times;
@@ -70,8 +65,7 @@ std::vector<float> timesIn(const qPart& part) {
 }
 
 void showFrame(float time) {
-    setClock(time);
-    demo.update(time);
+    showframes::drawFrame(time, kFrameStep);
     SwapBuffers(mainWindow.hdc);
 }
 
@@ -142,67 +136,20 @@ double passesOf(const std::function<void()>& frame) {
     return static_cast<double>(fragments) / (kWidth * kHeight);
 }
 
-// Parts whose frames carry state on from the frames before them: the
-// attractor clouds and the wrung copy. Before each measured frame their state
-// is moved on in 60 Hz steps from the last one, as a viewer's frames would
-// move it; every sweep through the part starts it anew at the part's start.
-struct PartHistory {
-    std::function<void(qPart&)> restart;
-    std::function<void(qPart&, float localTime, float step)> advance;
-};
-const std::map<std::string, PartHistory> kHistories = {
-    {"part4",
-     {[](qPart& p) { static_cast<qPart4&>(p).attractorCloud.initPreset(7); },
-      [](qPart& p, float, float dt) { static_cast<qPart4&>(p).attractorCloud.step(dt); }}},
-    {"part4_5",
-     {[](qPart& p) { static_cast<qPart4_5&>(p).attractorCloud.initPreset(4); },
-      [](qPart& p, float, float dt) { static_cast<qPart4_5&>(p).attractorCloud.step(dt); }}},
-    {"part5",
-     {[](qPart& p) {
-          auto& five = static_cast<qPart5&>(p);
-          if (five.sourceMesh) five.prepareTwist(*five.sourceMesh);
-      },
-      [](qPart& p, float t, float dt) { static_cast<qPart5&>(p).twist(twistTarget(t), dt * 0.005f); }}},
-};
-
-// Moves the part's state on to the frame at `time` (the first time of a sweep starts it anew).
-class History {
-public:
-    explicit History(qPart& part) : part(part) {
-        auto found = kHistories.find(part.name);
-        if (found != kHistories.end()) history = &found->second;
-    }
-    void before(float time, bool sweepStart) {
-        if (!history) return;
-        if (sweepStart) {
-            history->restart(part);
-            last = part.start;
-        }
-        // The frame itself takes the last step.
-        for (float t = last + kFrameStep; t < time; t += kFrameStep) history->advance(part, t - part.start, kFrameStep);
-        last = time;
-    }
-
-private:
-    qPart& part;
-    const PartHistory* history = nullptr;
-    float last = 0;
-};
-
 void partFrame(benchmark::State& state, qPart* part) {
     const std::vector<float> times = timesIn(*part);
-    History history(*part);
+    showframes::ShowHistory history;
     std::vector<double> passes;
     // The first sweep also lets the driver compile its shader variants.
     for (size_t k = 0; k < times.size(); ++k) {
-        history.before(times[k], k == 0);
+        history.moveTo(*part, times[k], k == 0);
         passes.push_back(passesOf([&] { showFrame(times[k]); }));
     }
     for (double p : passes) secondsOf([&] { bareFrame(p); });
     double frames = 0, bare = 0, passSum = 0;
     size_t i = 0;
     for (auto _ : state) {
-        history.before(times[i], i == 0);
+        history.moveTo(*part, times[i], i == 0);
         const double f = secondsOf([&] { showFrame(times[i]); });
         bare += secondsOf([&] { bareFrame(passes[i]); });
         passSum += passes[i];
@@ -263,7 +210,7 @@ void engineCpu(benchmark::State& state, qPart* part) {
     size_t i = 0;
     for (auto _ : state) {
         const float t = times[i];
-        setClock(t);
+        showframes::setClock(t, kFrameStep);
         part->progress = (t - part->start) / (part->end - part->start);
         part->qPart::update(t - part->start);
         benchmark::DoNotOptimize(readCurves(*part, part->progress));
