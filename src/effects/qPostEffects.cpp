@@ -61,6 +61,23 @@ namespace {
 float viewAspect() { return std::max(static_cast<float>(camera.aspect), 0.01f); }
 }  // namespace
 
+TextureReach qPostDrain::textureReach() const {
+    // d = (uv - 0.5) (a, 1), r = |d|, rim = |(a, 1)| / 2, c = max(1 - r / rim, 0),
+    // q = c^2; the point goes to g R(t) d with g = 1 + 4 s q and the angle
+    // t = 8 s q / (r + 0.04), then back by (a, 1). Along d the mapping
+    // stretches by g + r g', across it by g, and r t' shears it, so it stretches by
+    // at most |g| + |r g'| + |g| |r t'|, with |r g'| <= 2 |s| and
+    // |r t'| <= 8 |s| (2 / rim + 1 / (4 x 0.04)); the aspect adds a factor max(a, 1 / a).
+    if (!std::isfinite(strength)) return TextureReach::unknown();
+    const float a = viewAspect();
+    const float rim = 0.5f * std::sqrt(a * a + 1);
+    const float s = std::fabs(strength);
+    const float g = 1 + 4 * s;
+    const float shear = 8 * s * (2 / rim + 1 / (4 * 0.04f));
+    const float most = (g + 2 * s + g * shear) * std::max(a, 1 / a);
+    return {most * 1.001f, 0};
+}
+
 TextureReach qPostFishEye::textureReach() const {
     // 0.5 + d s(d), s = 1 - k (1 - r2), k = 0.4 strength, r2 = |(a dx, dy)|^2 / c
     // with c = (a^2 + 1) / 4, so 0 <= r2 <= 1 and |d|^2 <= 1/2: the mapping

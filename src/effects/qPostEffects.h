@@ -12,6 +12,8 @@ class qPostDrain : public qPostSinglePass {
 public:
     qPostDrain();
     std::vector<qPostSetting> settings() override;
+    // The swirl turns and scales smoothly: a stretch that grows with the strength.
+    TextureReach textureReach() const override;
     float strength = 0.025f;  // the show drives 0.01 .. 0.05
 };
 

@@ -714,6 +714,9 @@ TEST_F(Effects, LevelsMadeForTheDrawGiveTheWholeChainsPicture) {
         {"fishEye inverted", [this] { return make<qPostFishEye>({{"strength", "-3"}}); }},
         {"ripple", [this] { return make<qPostRipple>(); }},
         {"ripple wild", [this] { return make<qPostRipple>({{"amp", "4"}, {"freq", "9"}}); }},
+        {"drain", [this] { return make<qPostDrain>(); }},
+        {"drain strong", [this] { return make<qPostDrain>({{"strength", "0.2"}}); }},
+        {"drain backward", [this] { return make<qPostDrain>({{"strength", "-0.08"}}); }},
     };
     for (int side : {128, 512}) {
         prepare(true);
