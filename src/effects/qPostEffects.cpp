@@ -78,6 +78,15 @@ TextureReach qPostDrain::textureReach() const {
     return {most * 1.001f, 0};
 }
 
+TextureReach qPostPixel::textureReach() const {
+    // Every pixel samples its cell's middle: no farther from its own place
+    // than a cell (size, size a), so neighbours differ by their own step plus
+    // at most two cells.
+    if (!std::isfinite(size)) return TextureReach::unknown();
+    const float cell = std::max(size, 0.0001f) * std::max(1.0f, viewAspect());
+    return {1, 2 * cell * 1.001f};
+}
+
 TextureReach qPostFishEye::textureReach() const {
     // 0.5 + d s(d), s = 1 - k (1 - r2), k = 0.4 strength, r2 = |(a dx, dy)|^2 / c
     // with c = (a^2 + 1) / 4, so 0 <= r2 <= 1 and |d|^2 <= 1/2: the mapping

@@ -47,6 +47,8 @@ class qPostPixel : public qPostSinglePass {
 public:
     qPostPixel();
     std::vector<qPostSetting> settings() override;
+    // Moves the picture by less than a cell.
+    TextureReach textureReach() const override;
     float size = 0.025f;
 };
 
