@@ -78,6 +78,15 @@ TextureReach qPostDrain::textureReach() const {
     return {most * 1.001f, 0};
 }
 
+TextureReach qPostGlitch::textureReach() const {
+    if (!std::isfinite(amp) || !std::isfinite(coloring) || !std::isfinite(vert_offset) ||
+        vert_offset != std::floor(vert_offset))
+        return TextureReach::unknown();
+    // Within a band the picture only moves; from band to band the slide and
+    // the red and blue copies' split change by at most twice their size.
+    return {1, 2 * std::fabs(amp) * (0.15f + 0.25f * std::fabs(coloring)) * 1.001f};
+}
+
 TextureReach qPostPixel::textureReach() const {
     // Every pixel samples its cell's middle: no farther from its own place
     // than a cell (size, size a), so neighbours differ by their own step plus

@@ -32,6 +32,9 @@ class qPostGlitch : public qPostSinglePass {
 public:
     qPostGlitch();
     std::vector<qPostSetting> settings() override;
+    // Bands slide by at most amp x 0.15 and split by amp x coloring x 0.25;
+    // a roll that wraps the picture leaps across all of it.
+    TextureReach textureReach() const override;
     float fill = 0.425f;       // share of bands left in place
     float pmul = 8.27f;        // band count, about 4 x pmul over the picture
     float offset = 0.0f;       // moves the band pattern; changing it reshuffles the bands
