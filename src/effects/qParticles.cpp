@@ -136,8 +136,8 @@ bool windowBox(const float mvp[16], const GLint viewport[4], const float* quad, 
 
 }  // namespace
 
-bool qParticlesTexture::crowdedBox(PixelBox& box) const {
-    if (count < static_cast<std::uint32_t>(qSpriteCells::kMinSprites)) return false;
+int qParticlesTexture::cellsWanted(PixelBox& box) const {
+    if (count < qSpriteCells::kMinSprites) return 0;
     GLfloat modelview[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -150,21 +150,14 @@ bool qParticlesTexture::crowdedBox(PixelBox& box) const {
             for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
             mvp[c * 4 + r] = sum;
         }
-    double coverage = 0;
-    box = PixelBox();
+    SpriteLoad load(viewport);
     for (std::uint32_t i = 0; i < count; ++i) {
         PixelBox b;
-        if (!windowBox(mvp, viewport, &vertices[static_cast<size_t>(i) * 4 * kVertexFloats], b)) return false;
-        if (b.empty()) continue;
-        if (box.empty()) {
-            box = b;
-        } else {
-            box.x0 = std::min(box.x0, b.x0), box.y0 = std::min(box.y0, b.y0);
-            box.x1 = std::max(box.x1, b.x1), box.y1 = std::max(box.y1, b.y1);
-        }
-        coverage += b.area();
+        if (!windowBox(mvp, viewport, &vertices[static_cast<size_t>(i) * 4 * kVertexFloats], b)) return 0;
+        load.add(b);
     }
-    return crowded(count, coverage, box);
+    box = load.box;
+    return load.cellsWanted(rendererThreads());
 }
 
 void qParticlesTexture::renderArrays(const Vec3 corners[4]) {
@@ -203,7 +196,8 @@ void qParticlesTexture::renderArrays(const Vec3 corners[4]) {
         if (to > from) glDrawArrays(GL_QUADS, static_cast<GLint>(from * 4), static_cast<GLsizei>((to - from) * 4));
     };
     PixelBox box;
-    if (openGL.exactFrames || !crowdedBox(box) || !cells.draw(box, count, drawRange)) drawRange(0, count);
+    const int n = openGL.exactFrames ? 0 : cellsWanted(box);
+    if (n < 2 || !cells.draw(box, count, n, drawRange)) drawRange(0, count);
     glPopClientAttrib();
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
     // As drawn quad by quad, the current colour is the last particle's.

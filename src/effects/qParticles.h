@@ -63,10 +63,12 @@ public:
 
 private:
     void renderQuadByQuad(const Vec3 corners[4]);
-    // The quads from one vertex array; a cloud crowded on a small box goes through the cells.
+    // The quads from one vertex array; a cloud heaped on a few of the
+    // renderer's tiles goes through the cells.
     void renderArrays(const Vec3 corners[4]);
-    // The window box the quads of `vertices` touch, when they crowd it (qSpriteCells).
-    bool crowdedBox(PixelBox& box) const;
+    // The cells that the quads of `vertices` call for (qSpriteCells), and the
+    // window box they touch; 0 when they draw best as they are.
+    int cellsWanted(PixelBox& box) const;
 
     std::vector<float> vertices;
     qSpriteCells cells;

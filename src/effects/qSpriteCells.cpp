@@ -1,6 +1,9 @@
 #include "effects/qSpriteCells.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/window/GLLoader.h"
 #include "platform/window/Win32.h"
@@ -27,10 +30,53 @@ bool framebufferFits(bool depthTest) {
 
 }  // namespace
 
-bool crowded(std::uint32_t sprites, double coverage, const PixelBox& box) {
-    return sprites >= static_cast<std::uint32_t>(qSpriteCells::kMinSprites) && !box.empty() &&
-           box.width() <= qSpriteCells::kMaxSide && box.height() <= qSpriteCells::kMaxSide &&
-           coverage >= qSpriteCells::kCrowding * box.area();
+SpriteLoad::SpriteLoad(const GLint viewport[4])
+    : x0(viewport[0] / kTile * kTile),
+      y0(viewport[1] / kTile * kTile),
+      columns(std::max(1, (viewport[0] + viewport[2] - x0 + kTile - 1) / kTile)),
+      rows(std::max(1, (viewport[1] + viewport[3] - y0 + kTile - 1) / kTile)),
+      tiles(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0.0) {}
+
+void SpriteLoad::add(const PixelBox& quad) {
+    if (quad.empty()) return;
+    ++quads;
+    covered += quad.area();
+    if (box.empty()) {
+        box = quad;
+    } else {
+        box.x0 = std::min(box.x0, quad.x0), box.y0 = std::min(box.y0, quad.y0);
+        box.x1 = std::max(box.x1, quad.x1), box.y1 = std::max(box.y1, quad.y1);
+    }
+    const int tx0 = std::max(0, (quad.x0 - x0) / kTile), tx1 = std::min(columns - 1, (quad.x1 - x0) / kTile);
+    const int ty0 = std::max(0, (quad.y0 - y0) / kTile), ty1 = std::min(rows - 1, (quad.y1 - y0) / kTile);
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const int left = std::max(quad.x0, x0 + tx * kTile), right = std::min(quad.x1, x0 + tx * kTile + kTile - 1);
+            const int bottom = std::max(quad.y0, y0 + ty * kTile), top = std::min(quad.y1, y0 + ty * kTile + kTile - 1);
+            tiles[static_cast<size_t>(ty) * static_cast<size_t>(columns) + static_cast<size_t>(tx)] +=
+                static_cast<double>(right - left + 1) * (top - bottom + 1);
+        }
+}
+
+int SpriteLoad::cellsWanted(int threads) const {
+    if (quads < qSpriteCells::kMinSprites || box.empty() || threads < 2) return 0;
+    double heaviest = 0;
+    for (double t : tiles) heaviest = std::max(heaviest, t);
+    // The heaviest tile's share of the work against a thread's.
+    const double cells = std::ceil(heaviest * threads / covered);
+    // Each cell is cleared and added back over the whole box: worth it while
+    // that stays below a quarter of the pixels the quads cover.
+    const double affordable = std::floor(covered / (4 * box.area()));
+    const int n = static_cast<int>(std::min({cells, affordable, static_cast<double>(qSpriteCells::kCells)}));
+    return n >= 2 ? n : 0;
+}
+
+int rendererThreads() {
+    if (const char* set = std::getenv("LP_NUM_THREADS")) {
+        const int n = std::atoi(set);
+        if (n > 0) return n;
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 qSpriteCells::~qSpriteCells() {
@@ -82,9 +128,10 @@ bool qSpriteCells::reserve(int width, int height) {
     return true;
 }
 
-bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count,
+bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count, int cellCount,
                         const std::function<void(std::uint32_t from, std::uint32_t to)>& drawRange) {
-    if (crowd.empty() || count == 0) return false;
+    cellCount = std::min(cellCount, kCells);
+    if (crowd.empty() || count == 0 || cellCount < 1) return false;
     if (!glLoaderHasExtension("GL_EXT_framebuffer_object") || !glLoaderHasExtension("GL_EXT_framebuffer_blit"))
         return false;
     const bool depthTest = glIsEnabled(GL_DEPTH_TEST);
@@ -102,8 +149,9 @@ bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count,
     }
     const int cellWidth = roundUpToTile(box.width());
     const int cellHeight = roundUpToTile(box.height());
-    const int columns = std::max(1, std::min(kCells, kMaxTarget / cellWidth));
-    const int rows = (kCells + columns - 1) / columns;
+    const int columns = std::max(1, std::min(cellCount, kMaxTarget / cellWidth));
+    cellCount = std::min(cellCount, columns * std::max(1, kMaxTarget / cellHeight));
+    const int rows = (cellCount + columns - 1) / columns;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
     if (!reserve(columns * cellWidth, rows * cellHeight)) return false;
@@ -122,7 +170,7 @@ bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count,
     if (depthTest) {
         glDepthMask(GL_TRUE);
         glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
-        for (int k = 0; k < kCells; ++k)
+        for (int k = 0; k < cellCount; ++k)
             glBlitFramebufferEXT(box.x0, box.y0, box.x1 + 1, box.y1 + 1, cellX(k), cellY(k), cellX(k) + box.width(),
                                  cellY(k) + box.height(), GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
@@ -132,12 +180,12 @@ bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count,
     // One share of the sprites in each cell, drawn as the caller set them up.
     glPushAttrib(GL_ENABLE_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT);
     glEnable(GL_SCISSOR_TEST);
-    for (int k = 0; k < kCells; ++k) {
+    for (int k = 0; k < cellCount; ++k) {
         glViewport(viewport[0] - box.x0 + cellX(k), viewport[1] - box.y0 + cellY(k), viewport[2], viewport[3]);
         glScissor(cellX(k), cellY(k), box.width(), box.height());
         const auto share = [&](int n) {
             return static_cast<std::uint32_t>(static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(n) /
-                                              kCells);
+                                              cellCount);
         };
         drawRange(share(k), share(k + 1));
     }
@@ -182,7 +230,7 @@ bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count,
     const float w = static_cast<float>(targetWidth);
     const float h = static_cast<float>(targetHeight);
     glBegin(GL_QUADS);
-    for (int k = 0; k < kCells; ++k) {
+    for (int k = 0; k < cellCount; ++k) {
         const float s0 = static_cast<float>(cellX(k)) / w, t0 = static_cast<float>(cellY(k)) / h;
         const float s1 = static_cast<float>(cellX(k) + box.width()) / w;
         const float t1 = static_cast<float>(cellY(k) + box.height()) / h;

@@ -9,8 +9,10 @@
 //   full:  also crowded sprite clouds drawn through cells (qSpriteCells).
 // plain and exact must be the same bit for bit. full may differ from exact
 // where the cells, moved by whole pixels from the crowd's place, round an
-// interpolated texture coordinate the other way in its last bit: by at most
-// 1 of 255 in a channel, in a few pixels of a crowded cloud.
+// interpolated texture coordinate the other way in its last bit: each sprite
+// so rounded adds 1 of 255 more or less, so a channel moves by 1, or 2 under
+// two such sprites, in a few pixels of a crowded cloud (at most 30 of the
+// 480 000 pixels of a frame were seen).
 //
 // One window set-up a process: ctest runs each case in a process of its own.
 #include <gtest/gtest.h>
@@ -40,8 +42,9 @@ struct WindowSetup {
 const std::vector<float> kShares = {0.3f, 0.7f};
 constexpr float kEarly = 0.06f;
 
-// The largest difference the cells may make: 1 of 255 in a channel, in at
+// The largest difference the cells may make: 2 of 255 in a channel, in at
 // most this share of the picture.
+constexpr int kMostCellLevels = 2;
 constexpr double kMostCellPixels = 0.001;
 
 struct Difference {
@@ -115,7 +118,7 @@ protected:
         const Difference shortcuts = compare(plain, exact);
         EXPECT_EQ(shortcuts.pixels, 0) << "exact shortcuts changed pixels by up to " << shortcuts.largest;
         const Difference cells = compare(exact, full);
-        EXPECT_LE(cells.largest, 1);
+        EXPECT_LE(cells.largest, kMostCellLevels);
         EXPECT_LE(cells.pixels, kMostCellPixels * static_cast<double>(plain.size() / 3));
     }
 };
