@@ -2,12 +2,14 @@
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "core/globals.h"
 #include "effects/qParticlesNimbral.h"
 #include "support/GLDraw.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -258,6 +260,76 @@ TEST_F(ParticlesGL, DepthIsTestedAsSetButNeverWritten) {
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     glDisable(GL_DEPTH_TEST);
     glClearDepth(1);
+}
+
+// A heap of sprites on a few tiles goes through the cells: the picture is
+// the one drawn in place but for rounding in the last bit of a few pixels,
+// what is in front still hides the sprites, and GL is left as it was.
+TEST(ParticleCells, HeapedSpritesDrawnThroughCellsLookTheSame) {
+    GLContext big{256, 256};
+    ASSERT_TRUE(big.ok());
+    textureCache.clear();
+    const GLuint glow = makeTexture(16, kWhite);
+    auto draw = [&](bool exact) {
+        glViewport(0, 0, 256, 256);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-8, 8, -8, 8, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0.1f, 0.1f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // A near bar across the heap's lower half, written into the depth buffer.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glColor3f(0, 0, 0.5f);
+        glBegin(GL_QUADS);
+        glVertex3f(-8, -2, 0.5f);
+        glVertex3f(8, -2, 0.5f);
+        glVertex3f(8, 0, 0.5f);
+        glVertex3f(-8, 0, 0.5f);
+        glEnd();
+        qParticlesTexture set;
+        const float white[3] = {1, 1, 1};
+        set.palette.keys.clear();
+        set.palette.addColor(0, white);
+        set.palette.addColor(1, white);
+        set.allocate(4000);
+        std::srand(5);
+        for (std::uint32_t i = 0; i < set.count; ++i) {
+            set.particles[i].position = {randomUnit() * 1.5f, randomUnit() * 1.5f, 0};
+            set.particles[i].life = 0.02f + 0.01f * randomUnit();
+            set.particles[i].size = {0.3f, 0.3f, 0.3f};
+        }
+        set.texture.id = glow;
+        openGL.exactFrames = exact;
+        testsupport::GLFrameCheck frame;
+        set.render();
+        EXPECT_TRUE(frame.clean());
+        openGL.exactFrames = false;
+        glDisable(GL_DEPTH_TEST);
+        return big.readPixels();
+    };
+    const auto inPlace = draw(true);
+    const auto cells = draw(false);
+    int differ = 0, largest = 0;
+    for (size_t i = 0; i < inPlace.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (inPlace[i + k] != cells[i + k]) {
+                largest = std::max(largest, std::abs(inPlace[i + k] - cells[i + k]));
+                ++differ;
+            }
+    EXPECT_LE(largest, 2);
+    EXPECT_LE(differ, 256 * 256 / 1000);
+    auto at = [&](const std::vector<unsigned char>& px, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * 256 + x) * 4;
+        return std::vector<int>{px[i], px[i + 1], px[i + 2]};
+    };
+    // The heap's middle is lit; under the bar only the bar shows.
+    EXPECT_GT(at(cells, 128, 136)[0], 100);
+    EXPECT_TRUE(near(at(cells, 128, 112), 0, 0, 127));
+    EXPECT_TRUE(near(at(inPlace, 128, 112), 0, 0, 127));
+    glDeleteTextures(1, &glow);
 }
 
 TEST_F(ParticlesGL, SpriteLoadsUncompressedMipmappedAndClamped) {
