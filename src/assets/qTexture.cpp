@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "assets/qMesh.h"
 #include "platform/cache/DiskCache.h"
@@ -66,13 +67,15 @@ struct KeptLevel {
     int width = 0, height = 0;
     bool compressed = false;
     GLint internal = 0;
-    std::string bytes;
+    std::string_view bytes;
 };
 
-// The levels of an uploaded image, with its channel count (3 or 4).
+// The levels of an uploaded image, with its channel count (3 or 4); their
+// bytes lie in `storage` or in a disk cache entry.
 struct KeptTexture {
     int channels = 0;
     std::vector<KeptLevel> levels;
+    std::vector<std::string> storage;
 };
 
 const char* glText(GLenum name) {
@@ -103,53 +106,61 @@ size_t levelSize(const KeptLevel& level, int channels) {
     return level.compressed ? ((w + 3) / 4) * ((h + 3) / 4) * 16 : w * h * static_cast<size_t>(channels);
 }
 
-std::string keptBytes(const KeptTexture& t) {
+// An entry: the channel count, the number of levels and each level's size
+// and format as fields, then the levels' bytes one after the other.
+bool storeKept(const diskcache::Key& key, const KeptTexture& t) {
     diskcache::FieldWriter w;
     w.put(std::to_string(t.channels)).put(std::to_string(t.levels.size()));
     for (const KeptLevel& l : t.levels)
         w.put(std::to_string(l.width))
             .put(std::to_string(l.height))
             .put(l.compressed ? "1" : "0")
-            .put(std::to_string(l.internal))
-            .put(l.bytes);
-    return w.bytes();
+            .put(std::to_string(l.internal));
+    std::vector<std::string_view> pieces = {w.bytes()};
+    for (const KeptLevel& l : t.levels) pieces.push_back(l.bytes);
+    return diskcache::store(key, pieces);
 }
 
 bool readNumber(diskcache::FieldReader& r, int& v, int lo, int hi) {
-    std::string field;
+    std::string_view field;
     if (!r.get(field) || field.empty() || field.size() > 10 ||
-        field.find_first_not_of("0123456789") != std::string::npos)
+        field.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
-    const long long n = std::stoll(field);
+    const long long n = std::stoll(std::string(field));
     if (n < lo || n > hi) return false;
     v = static_cast<int>(n);
     return true;
 }
 
-// False when the bytes are not a whole set of levels that GL can take: each
-// level half the one before, its data the size its format gives.
-bool readKept(const std::string& bytes, KeptTexture& t) {
+// False when the entry is not a whole set of levels that GL can take: each
+// level half the one before, its bytes the size its format gives.
+bool readKept(std::string_view payload, KeptTexture& t) {
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    diskcache::FieldReader r(bytes);
+    diskcache::FieldReader r(payload);
     int count = 0;
     if (!readNumber(r, t.channels, 3, 4) || !readNumber(r, count, 1, 32)) return false;
     for (int k = 0; k < count; ++k) {
         KeptLevel l;
         int compressed = 0;
         if (!readNumber(r, l.width, 1, maxSide) || !readNumber(r, l.height, 1, maxSide) ||
-            !readNumber(r, compressed, 0, 1) || !readNumber(r, l.internal, 1, 0xFFFF) || !r.get(l.bytes))
+            !readNumber(r, compressed, 0, 1) || !readNumber(r, l.internal, 1, 0xFFFF))
             return false;
         l.compressed = compressed == 1;
         if (l.compressed && l.internal != GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) return false;
-        if (l.bytes.size() != levelSize(l, t.channels)) return false;
         if (k > 0 && (l.width != std::max(1, t.levels.back().width / 2) ||
                       l.height != std::max(1, t.levels.back().height / 2)))
             return false;
-        t.levels.push_back(std::move(l));
+        t.levels.push_back(l);
     }
-    std::string rest;
-    return !r.get(rest);
+    std::string_view bytes = r.rest();
+    for (KeptLevel& l : t.levels) {
+        const size_t size = levelSize(l, t.channels);
+        if (bytes.size() < size) return false;
+        l.bytes = bytes.substr(0, size);
+        bytes.remove_prefix(size);
+    }
+    return bytes.empty();
 }
 
 // The levels of the bound texture as the driver made them.
@@ -157,6 +168,7 @@ KeptTexture readBack(int channels) {
     KeptTexture t;
     t.channels = channels;
     const GLenum format = channels == 3 ? GL_RGB : GL_RGBA;
+    t.storage.reserve(32);
     for (GLint level = 0; level < 32; ++level) {
         KeptLevel l;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &l.width);
@@ -166,20 +178,19 @@ KeptTexture readBack(int channels) {
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED, &compressed);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_INTERNAL_FORMAT, &l.internal);
         l.compressed = compressed != 0;
+        std::string& bytes = t.storage.emplace_back(levelSize(l, channels), '\0');
         if (l.compressed) {
             GLint size = 0;
             glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
-            if (l.internal != GL_COMPRESSED_RGBA_S3TC_DXT5_EXT || size <= 0 ||
-                static_cast<size_t>(size) != levelSize(l, channels))
+            if (l.internal != GL_COMPRESSED_RGBA_S3TC_DXT5_EXT || size <= 0 || static_cast<size_t>(size) != bytes.size())
                 return {};
-            l.bytes.resize(static_cast<size_t>(size));
-            glGetCompressedTexImage(GL_TEXTURE_2D, level, &l.bytes[0]);
+            glGetCompressedTexImage(GL_TEXTURE_2D, level, &bytes[0]);
         } else {
-            l.bytes.resize(levelSize(l, channels));
-            glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, &l.bytes[0]);
+            glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, &bytes[0]);
         }
-        t.levels.push_back(std::move(l));
-        if (t.levels.back().width == 1 && t.levels.back().height == 1) break;
+        l.bytes = bytes;
+        t.levels.push_back(l);
+        if (l.width == 1 && l.height == 1) break;
     }
     return t;
 }
@@ -308,9 +319,9 @@ bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
     if (openGL.vendor == kIntelVendor) compress = false;
     // The levels an earlier run made of the same bytes, the same way.
     const diskcache::Key key = keptKey(*buffer, compress, mipmap, clampToEdge);
-    std::string keptFile;
+    diskcache::Entry entry;
     KeptTexture kept;
-    if (diskcache::load(key, keptFile) && readKept(keptFile, kept)) {
+    if (diskcache::load(key, entry) && readKept(entry.payload(), kept)) {
         progressScreen.step("scale texture:%s", name.c_str());
         progressScreen.step("flip texture:%s", name.c_str());
         id = uploadKept(name, kept, mipmap, clampToEdge);
@@ -372,7 +383,7 @@ bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
         kept = readBack(channels);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
-    if (!kept.levels.empty()) diskcache::store(key, keptBytes(kept));
+    if (!kept.levels.empty()) storeKept(key, kept);
     return true;
 }
 
@@ -399,10 +410,10 @@ unsigned int qTexture::upload(const std::string& file, int channels, int width, 
                                : static_cast<GLint>(format);
     if (mipmap) {
         if (epoxy_has_gl_extension("GL_SGIS_generate_mipmap")) {
+            // Level 0 in its final format, once: specified first uncompressed and then
+            // again, the chain would be made twice, the first one for nothing.
             glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
             glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                         pixels);
         } else {
             // Every level in the final format, so a compressed level 0 does not leave the chain incomplete.
             gluBuild2DMipmaps(GL_TEXTURE_2D, internal, width, height, format, GL_UNSIGNED_BYTE, pixels);

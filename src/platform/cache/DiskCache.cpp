@@ -3,10 +3,12 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -35,10 +37,9 @@ uint64_t getNumber(const char* in, int bytes) {
     return v;
 }
 
-uint32_t crcOf(const std::string& bytes, size_t from) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + from;
-    for (size_t left = bytes.size() - from; left > 0;) {
+uint32_t crcOf(std::string_view bytes, uLong crc = crc32(0L, Z_NULL, 0)) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t left = bytes.size(); left > 0;) {
         const uInt n = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
         crc = crc32(crc, p, n);
         p += n;
@@ -56,27 +57,6 @@ bool makeFolders(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool readWhole(const std::string& path, std::string& out) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= kHeaderSize &&
-              static_cast<uint64_t>(st.st_size) <= kMaxPayload + kHeaderSize;
-    if (ok) {
-        out.resize(static_cast<size_t>(st.st_size));
-        size_t at = 0;
-        while (at < out.size()) {
-            const ssize_t n = read(fd, &out[at], out.size() - at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            at += static_cast<size_t>(n);
-        }
-        ok = at == out.size();
-    }
-    close(fd);
-    return ok;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -178,36 +158,78 @@ std::string entryPath(const Key& key) {
     return base + "/" + key.kind() + "/" + hex(d.data(), d.size());
 }
 
-bool load(const Key& key, std::string& payload) {
+Entry::~Entry() {
+    if (mapping) munmap(mapping, mappedSize);
+}
+
+bool load(const Key& key, Entry& entry) {
     const std::string path = entryPath(key);
-    std::string bytes;
-    if (path.empty() || !readWhole(path, bytes)) return false;
+    if (path.empty() || entry.mapping) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       static_cast<uint64_t>(st.st_size) >= kHeaderSize &&
+                       static_cast<uint64_t>(st.st_size) <= kMaxPayload + kHeaderSize;
+    // Read into memory mapped whole at once (cheaper than page by page), not
+    // mapped from the file: a file cut short meanwhile then reads short.
+    void* mapping = sized ? mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                          : MAP_FAILED;
+    size_t got = 0;
+    if (mapping != MAP_FAILED) {
+        entry.mapping = mapping;
+        entry.mappedSize = static_cast<size_t>(st.st_size);
+        while (got < entry.mappedSize) {
+            const ssize_t n = read(fd, static_cast<char*>(mapping) + got, entry.mappedSize - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    if (mapping == MAP_FAILED || got != entry.mappedSize) return false;
+    const std::string_view bytes(static_cast<const char*>(mapping), entry.mappedSize);
     const auto d = key.digest();
-    const char* p = bytes.data();
-    if (std::memcmp(p, kMagic, sizeof kMagic) != 0 || std::memcmp(p + sizeof kMagic, d.data(), d.size()) != 0)
-        return false;
-    const uint64_t size = getNumber(p + sizeof kMagic + 32, 8);
-    const uint32_t crc = static_cast<uint32_t>(getNumber(p + sizeof kMagic + 40, 4));
-    if (size != bytes.size() - kHeaderSize || crcOf(bytes, kHeaderSize) != crc) return false;
-    payload = bytes.substr(kHeaderSize);
+    const std::string_view payload = bytes.substr(kHeaderSize);
+    const bool whole = bytes.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0 &&
+                       bytes.compare(sizeof kMagic, d.size(), reinterpret_cast<const char*>(d.data()), d.size()) == 0 &&
+                       getNumber(bytes.data() + sizeof kMagic + 32, 8) == payload.size() &&
+                       getNumber(bytes.data() + sizeof kMagic + 40, 4) == crcOf(payload);
+    if (!whole) return false;
+    entry.view = payload;
     ++foundCount;
     return true;
 }
 
-bool store(const Key& key, const std::string& payload) {
+bool load(const Key& key, std::string& payload) {
+    Entry entry;
+    if (!load(key, entry)) return false;
+    payload.assign(entry.payload().data(), entry.payload().size());
+    return true;
+}
+
+bool store(const Key& key, const std::vector<std::string_view>& pieces) {
     const std::string path = entryPath(key);
-    if (path.empty() || payload.size() > kMaxPayload) return false;
+    uint64_t size = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+        crc = crcOf(piece, crc);
+    }
+    if (path.empty() || size > kMaxPayload) return false;
     const std::string dir = path.substr(0, path.find_last_of('/'));
     if (!makeFolders(dir)) return false;
     const auto d = key.digest();
     std::string header(kMagic, sizeof kMagic);
     header.append(reinterpret_cast<const char*>(d.data()), d.size());
-    putNumber(header, payload.size(), 8);
-    putNumber(header, crcOf(payload, 0), 4);
+    putNumber(header, size, 8);
+    putNumber(header, crc, 4);
     std::string temporary = path + ".XXXXXX";
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, header.data(), header.size()) && writeAll(fd, payload.data(), payload.size());
+    bool ok = writeAll(fd, header.data(), header.size());
+    for (std::string_view piece : pieces) ok = ok && writeAll(fd, piece.data(), piece.size());
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -217,6 +239,8 @@ bool store(const Key& key, const std::string& payload) {
     ++storedCount;
     return true;
 }
+
+bool store(const Key& key, const std::string& payload) { return store(key, std::vector<std::string_view>{payload}); }
 
 std::string programIdentity(const std::vector<std::string>& libraries) {
     IdentityWalk walk{&libraries, ""};

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cache/Sha256.h"
@@ -49,11 +50,29 @@ std::string folder();
 // The file of an entry ("" without a folder).
 std::string entryPath(const Key& key);
 
+// A found entry, read into memory that lives as long as the object.
+class Entry {
+public:
+    Entry() = default;
+    ~Entry();
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    std::string_view payload() const { return view; }
+
+private:
+    friend bool load(const Key& key, Entry& entry);
+    void* mapping = nullptr;
+    size_t mappedSize = 0;
+    std::string_view view;
+};
+
 // The payload stored under the key; false when there is none, or the file is
 // not a whole entry of this key.
+bool load(const Key& key, Entry& entry);
 bool load(const Key& key, std::string& payload);
-// Stores the payload under the key, replacing what was there; false when
-// it could not be written.
+// Stores the payload (the pieces one after the other) under the key,
+// replacing what was there; false when it could not be written.
+bool store(const Key& key, const std::vector<std::string_view>& pieces);
 bool store(const Key& key, const std::string& payload);
 
 // What shapes an entry beyond its own fields: the build id of the program and

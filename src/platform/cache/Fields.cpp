@@ -12,14 +12,20 @@ FieldWriter& FieldWriter::put(const void* data, size_t size) {
     return *this;
 }
 
-bool FieldReader::get(std::string& field) {
+bool FieldReader::get(std::string_view& field) {
     if (text.size() - at < 8) return false;
     uint64_t n = 0;
     for (int i = 0; i < 8; ++i) n |= uint64_t(static_cast<unsigned char>(text[at + i])) << (8 * i);
-    at += 8;
-    if (n > text.size() - at) return false;
-    field = text.substr(at, static_cast<size_t>(n));
-    at += static_cast<size_t>(n);
+    if (n > text.size() - at - 8) return false;
+    field = text.substr(at + 8, static_cast<size_t>(n));
+    at += 8 + static_cast<size_t>(n);
+    return true;
+}
+
+bool FieldReader::get(std::string& field) {
+    std::string_view view;
+    if (!get(view)) return false;
+    field.assign(view.data(), view.size());
     return true;
 }
 

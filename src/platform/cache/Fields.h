@@ -4,6 +4,7 @@
 // disk cache entries hold their parts.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace diskcache {
 
@@ -17,14 +18,19 @@ private:
     std::string text;
 };
 
+// Reads fields from bytes that outlive it.
 class FieldReader {
 public:
-    explicit FieldReader(const std::string& bytes) : text(bytes) {}
+    explicit FieldReader(std::string_view bytes) : text(bytes) {}
     // False when the bytes end before the field does.
     bool get(std::string& field);
+    // The field where it lies in the bytes.
+    bool get(std::string_view& field);
+    // What follows the fields read so far.
+    std::string_view rest() const { return text.substr(at); }
 
 private:
-    const std::string& text;
+    std::string_view text;
     size_t at = 0;
 };
 

@@ -1294,8 +1294,7 @@ bool deserialise(const std::string& bytes, CompiledStage& c) {
         if (!r.get(e)) return false;
         c.entryUniforms.push_back(std::move(e));
     }
-    std::string rest;
-    c.ok = !r.get(rest);
+    c.ok = r.rest().empty();
     return c.ok;
 }
 
@@ -1331,12 +1330,13 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
     diskcache::Key disk = diskKey("cg-preprocess");
     addOptions(disk, options);
     disk.add(source);
-    std::string own, kept, rest;
+    std::string own, kept;
     bool ok = false;
-    FieldReader r(kept);
-    if (diskcache::load(disk, kept) && r.get(out) && r.get(own) && !r.get(rest)) {
-        ok = true;
-    } else {
+    if (diskcache::load(disk, kept)) {
+        FieldReader r(kept);
+        ok = r.get(out) && r.get(own) && r.rest().empty();
+    }
+    if (!ok) {
         own.clear();
         ok = preprocessUncached(source, defines, out, own);
         if (ok) diskcache::store(disk, FieldWriter().put(out).put(own).bytes());
