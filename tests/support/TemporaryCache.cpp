@@ -1,6 +1,7 @@
 // Linked into every test and benchmark program: what the program keeps on
 // disk (platform/cache) goes to a folder of this process, made at its start
-// and removed at its end, never to the user's ~/.cache. Mesa's shader cache,
+// and removed at its end (or to MORVANE_TEST_CACHE_HOME when a test that
+// runs the program again names one), never to the user's ~/.cache. Mesa's shader cache,
 // which would follow XDG_CACHE_HOME there, is kept in the build tree instead,
 // so that tests do not compile the driver's shaders afresh in every process.
 #include <sys/stat.h>
@@ -18,6 +19,11 @@ public:
             const std::string mesa = std::string(MORVANE_BINARY_DIR) + "/mesa-shader-cache";
             mkdir(mesa.c_str(), 0700);
             setenv("MESA_SHADER_CACHE_DIR", mesa.c_str(), 1);
+        }
+        // A test that runs this program again names the folder it shares.
+        if (const char* shared = std::getenv("MORVANE_TEST_CACHE_HOME")) {
+            setenv("XDG_CACHE_HOME", shared, 1);
+            return;
         }
         const char* base = std::getenv("TMPDIR");
         std::string templ = std::string(base && *base ? base : "/tmp") + "/morvane-cache-XXXXXX";
