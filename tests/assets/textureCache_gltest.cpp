@@ -99,13 +99,10 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
-        const char* old = std::getenv("XDG_CACHE_HOME");
-        previous = old ? old : "";
         textureCache.clear();
         openGL.vendor = 0;
     }
     void TearDown() override {
-        setenv("XDG_CACHE_HOME", previous.c_str(), 1);
         textureCache.clear();
         progressScreen.enable = false;
     }
@@ -123,7 +120,7 @@ protected:
     static Levels uncached(const Load& l) { return loaded(l, "/dev/null"); }
 
     TempDir dir;
-    std::string previous;
+    ScopedEnv xdg{"XDG_CACHE_HOME", std::getenv("XDG_CACHE_HOME")};  // put back after each test
     GLContext gl{64, 64};
 };
 

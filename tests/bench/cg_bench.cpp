@@ -1,4 +1,4 @@
-// Compile time of the show's Cg programs: first compile and cached lookup.
+// Compile time of the show's Cg programs: first compile, from the disk cache, and cached lookup.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -49,6 +49,23 @@ void BM_CompileFirst(benchmark::State& state) {
     const Program& p = kPrograms[state.range(0)];
     std::string source = sourceFor(p);
     std::vector<std::string> options = optionsFor(p);
+    testsupport::ScopedEnv noDiskCache("XDG_CACHE_HOME", "/dev/null");
+    for (auto _ : state) {
+        cgx::clearCompileCache();
+        auto result = cgx::compileStage(source, p.entry, p.stage, "arbfp1", options);
+        if (!result->ok) state.SkipWithError(result->listing.c_str());
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(std::string(p.file) + ":" + p.entry);
+}
+
+// A later run's compile: this run's cache empty, the stage kept on disk.
+void BM_CompileKept(benchmark::State& state) {
+    const Program& p = kPrograms[state.range(0)];
+    std::string source = sourceFor(p);
+    std::vector<std::string> options = optionsFor(p);
+    cgx::clearCompileCache();
+    cgx::compileStage(source, p.entry, p.stage, "arbfp1", options);
     for (auto _ : state) {
         cgx::clearCompileCache();
         auto result = cgx::compileStage(source, p.entry, p.stage, "arbfp1", options);
@@ -108,4 +125,5 @@ void BM_ParseAssignments(benchmark::State& state) {
 
 BENCHMARK(BM_ParseAssignments)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileFirst)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileKept)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileCached)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);

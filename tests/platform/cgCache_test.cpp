@@ -49,20 +49,12 @@ std::map<std::string, std::string> filesUnder(const std::string& folder) {
 // A cache folder of the test's own for its lifetime.
 class CgDiskCache : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("XDG_CACHE_HOME");
-        previous = old ? old : "";
-        setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
-        cgx::clearCompileCache();
-    }
-    void TearDown() override {
-        setenv("XDG_CACHE_HOME", previous.c_str(), 1);
-        cgx::clearCompileCache();
-    }
+    void SetUp() override { cgx::clearCompileCache(); }
+    void TearDown() override { cgx::clearCompileCache(); }
     std::string cacheFolder() const { return dir.path() + "/tramodine"; }
 
     TempDir dir;
-    std::string previous;
+    testsupport::ScopedEnv xdg{"XDG_CACHE_HOME", dir.path().c_str()};
 };
 
 // The material effect's two stages with a set of options, as a material compiles them.

@@ -17,6 +17,7 @@
 namespace {
 
 using testsupport::readFile;
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -64,29 +65,6 @@ TEST(DiskCacheKey, EveryFieldAndItsBoundsCount) {
     EXPECT_NE(early, growing.digest());
     EXPECT_EQ(base, growing.digest());
 }
-
-// Sets an environment variable for the object's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        const char* old = std::getenv(name);
-        had = old != nullptr;
-        if (had) previous = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had) setenv(name, previous.c_str(), 1);
-        else unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name;
-    bool had = false;
-    std::string previous;
-};
 
 TEST(DiskCacheFolder, XdgCacheHomeThenHome) {
     struct Case {
