@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,39 @@ TEST_F(DiskCacheEntries, DamagedEntriesReadAsNoneAndAreWrittenAgain) {
     EXPECT_EQ(loaded(), "(none)");
     EXPECT_FALSE(diskcache::store(key, payload));
     EXPECT_EQ(loaded(), "(none)");
+}
+
+void setTime(const std::string& path, time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Past its limit a kind's folder loses the entries used longest ago (a found
+// entry counts as used when it is found), and leftovers of writers that
+// stopped an hour ago or more.
+TEST_F(DiskCacheEntries, TrimmingRemovesWhatWasUsedLongestAgo) {
+    const std::string payload(1000, 'p');
+    std::vector<diskcache::Key> keys;
+    const time_t now = time(nullptr);
+    for (int k = 0; k < 4; ++k) {
+        keys.push_back(diskcache::Key("test-kind").add(k));
+        ASSERT_TRUE(diskcache::store(keys.back(), payload));
+        setTime(diskcache::entryPath(keys.back()), now - 400 + 100 * k);
+    }
+    const uint64_t entryBytes = readFile(diskcache::entryPath(keys[0])).size();
+    std::string found;
+    ASSERT_TRUE(diskcache::load(keys[0], found));  // the oldest, used again now
+    const std::string folder = dir.path() + "/tramodine/test-kind";
+    writeFile(folder + "/stopped.Ab3dEf", "left by a writer that stopped");
+    setTime(folder + "/stopped.Ab3dEf", now - 7200);
+    writeFile(folder + "/being-written.Zz9Yy8", "a writer at work");
+
+    diskcache::trim("test-kind", 100 * entryBytes);  // within the limit: only the old leftover goes
+    EXPECT_EQ(namesIn(folder).size(), 5u);
+    diskcache::trim("test-kind", 2 * entryBytes + 10);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(access(diskcache::entryPath(keys[k]).c_str(), F_OK) == 0, k == 0 || k == 3) << k;
+    EXPECT_EQ(access((folder + "/being-written.Zz9Yy8").c_str(), F_OK), 0);
+    EXPECT_EQ(namesIn(folder).size(), 3u);
 }
 
 TEST(DiskCacheFolders, AMissingFolderIsMadeOneThatCannotBeWrittenKeepsNothing) {

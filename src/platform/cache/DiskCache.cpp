@@ -1,5 +1,6 @@
 #include "platform/cache/DiskCache.h"
 
+#include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -13,6 +14,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 
 namespace diskcache {
 
@@ -26,6 +30,10 @@ constexpr uint64_t kMaxPayload = uint64_t(1) << 30;
 
 std::atomic<size_t> foundCount{0};
 std::atomic<size_t> storedCount{0};
+
+// The kinds this process has trimmed.
+std::mutex trimmedMutex;
+std::set<std::string> trimmedKinds;
 
 void putNumber(std::string& out, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
@@ -187,6 +195,7 @@ bool load(const Key& key, Entry& entry) {
             got += static_cast<size_t>(n);
         }
     }
+    if (mapping != MAP_FAILED && got == entry.mappedSize) futimens(fd, nullptr);  // used now (see trim)
     close(fd);
     if (mapping == MAP_FAILED || got != entry.mappedSize) return false;
     const std::string_view bytes(static_cast<const char*>(mapping), entry.mappedSize);
@@ -210,6 +219,12 @@ bool load(const Key& key, std::string& payload) {
 }
 
 bool store(const Key& key, const std::vector<std::string_view>& pieces) {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(trimmedMutex);
+        first = trimmedKinds.insert(key.kind()).second;
+    }
+    if (first) trim(key.kind(), kMaxKindBytes);
     const std::string path = entryPath(key);
     uint64_t size = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -241,6 +256,44 @@ bool store(const Key& key, const std::vector<std::string_view>& pieces) {
 }
 
 bool store(const Key& key, const std::string& payload) { return store(key, std::vector<std::string_view>{payload}); }
+
+void trim(const std::string& kind, uint64_t maxBytes) {
+    const std::string base = folder();
+    if (base.empty()) return;
+    const std::string dir = base + "/" + kind;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    struct File {
+        std::string path;
+        timespec used;
+        uint64_t bytes;
+    };
+    std::vector<File> entries;
+    uint64_t total = 0;
+    const time_t hourAgo = time(nullptr) - 3600;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        struct stat st;
+        const std::string path = dir + "/" + name;
+        if (name == "." || name == ".." || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool entryName = name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!entryName) {
+            if (st.st_mtime < hourAgo) unlink(path.c_str());
+            continue;
+        }
+        entries.push_back({path, st.st_mtim, static_cast<uint64_t>(st.st_size)});
+        total += static_cast<uint64_t>(st.st_size);
+    }
+    closedir(d);
+    if (total <= maxBytes) return;
+    std::sort(entries.begin(), entries.end(), [](const File& a, const File& b) {
+        return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec : a.used.tv_nsec < b.used.tv_nsec;
+    });
+    for (const File& f : entries) {
+        if (total <= maxBytes) break;
+        if (unlink(f.path.c_str()) == 0) total -= f.bytes;
+    }
+}
 
 std::string programIdentity(const std::vector<std::string>& libraries) {
     IdentityWalk walk{&libraries, ""};

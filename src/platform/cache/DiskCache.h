@@ -8,7 +8,8 @@
 // written to a temporary file and renamed into place, so a reader sees a
 // whole entry or none. A missing, damaged or foreign entry reads as none and
 // is written again; a folder that cannot be written only means nothing is
-// kept.
+// kept. Entries that are not used for long go once a kind's folder grows past
+// kMaxKindBytes (a found entry counts as used now).
 //
 //   diskcache::Key key("cg-stage");
 //   key.add(source).add(entry).add(diskcache::programIdentity({}));
@@ -74,6 +75,12 @@ bool load(const Key& key, std::string& payload);
 // replacing what was there; false when it could not be written.
 bool store(const Key& key, const std::vector<std::string_view>& pieces);
 bool store(const Key& key, const std::string& payload);
+
+// Removes the least recently used entries of a kind until its folder holds at
+// most maxBytes, and temporary files that writers left behind an hour ago or
+// more. store() does this once per process and kind, with kMaxKindBytes.
+constexpr uint64_t kMaxKindBytes = uint64_t(256) << 20;
+void trim(const std::string& kind, uint64_t maxBytes);
 
 // What shapes an entry beyond its own fields: the build id of the program and
 // of each loaded library whose file name contains one of the given names
