@@ -195,20 +195,28 @@ KeptTexture readBack(int channels) {
     return t;
 }
 
-// A texture made of kept levels, left as qTexture::upload leaves its own.
-GLuint uploadKept(const std::string& file, const KeptTexture& kept, bool mipmap, bool clampToEdge) {
+// Reports the upload step and makes a new texture, bound on unit 0 with
+// texturing on, with the loader's wrap modes and filters.
+GLuint startUpload(const std::string& file, bool mipmap, bool clampToEdge) {
     progressScreen.step("upload texture:%s", file.c_str());
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    PackedPixelStore store;
     if (clampToEdge && epoxy_gl_version() >= 12) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Without a mipmap chain a mipmapping filter would leave the texture incomplete.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    return texture;
+}
+
+// A texture made of kept levels, left as qTexture::upload leaves its own.
+GLuint uploadKept(const std::string& file, const KeptTexture& kept, bool mipmap, bool clampToEdge) {
+    const GLuint texture = startUpload(file, mipmap, clampToEdge);
+    PackedPixelStore store;
     const GLenum format = kept.channels == 3 ? GL_RGB : GL_RGBA;
     GLint level = 0;
     for (const KeptLevel& l : kept.levels) {
@@ -391,19 +399,8 @@ bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
 unsigned int qTexture::upload(const std::string& file, int channels, int width, int height,
                               const unsigned char* pixels, bool compress, bool mipmap, bool clampToEdge) {
     const GLenum format = channels == 3 ? GL_RGB : GL_RGBA;
-    progressScreen.step("upload texture:%s", file.c_str());
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLuint texture = startUpload(file, mipmap, clampToEdge);
     PackedPixelStore store;
-    if (clampToEdge && epoxy_gl_version() >= 12) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Without a mipmap chain a mipmapping filter would leave the texture incomplete.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
 
     const GLint internal = (compress && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc"))
                                ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT

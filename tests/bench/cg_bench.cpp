@@ -13,10 +13,9 @@
 
 namespace {
 
+// (__FILE__ is relative in a build that ccache's base_dir rewrites.)
 std::string contentFile(const std::string& relative) {
-    std::string here = __FILE__;  // .../tests/bench/cg_bench.cpp
-    std::string root = here.substr(0, here.rfind("/tests/bench/"));
-    return testsupport::readFile(root + "/content/data/" + relative);
+    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/" + relative);
 }
 
 struct Program {
@@ -45,11 +44,11 @@ std::string sourceFor(const Program& p) {
     return s;
 }
 
-void BM_CompileFirst(benchmark::State& state) {
+// Compiles with this run's cache emptied before each compile.
+void compileEachTime(benchmark::State& state) {
     const Program& p = kPrograms[state.range(0)];
     std::string source = sourceFor(p);
     std::vector<std::string> options = optionsFor(p);
-    testsupport::ScopedEnv noDiskCache("XDG_CACHE_HOME", "/dev/null");
     for (auto _ : state) {
         cgx::clearCompileCache();
         auto result = cgx::compileStage(source, p.entry, p.stage, "arbfp1", options);
@@ -59,21 +58,13 @@ void BM_CompileFirst(benchmark::State& state) {
     state.SetLabel(std::string(p.file) + ":" + p.entry);
 }
 
-// A later run's compile: this run's cache empty, the stage kept on disk.
-void BM_CompileKept(benchmark::State& state) {
-    const Program& p = kPrograms[state.range(0)];
-    std::string source = sourceFor(p);
-    std::vector<std::string> options = optionsFor(p);
-    cgx::clearCompileCache();
-    cgx::compileStage(source, p.entry, p.stage, "arbfp1", options);
-    for (auto _ : state) {
-        cgx::clearCompileCache();
-        auto result = cgx::compileStage(source, p.entry, p.stage, "arbfp1", options);
-        if (!result->ok) state.SkipWithError(result->listing.c_str());
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetLabel(std::string(p.file) + ":" + p.entry);
+void BM_CompileFirst(benchmark::State& state) {
+    testsupport::ScopedEnv noDiskCache("XDG_CACHE_HOME", "/dev/null");
+    compileEachTime(state);
 }
+
+// A later run's compile: this run's cache empty, the stage kept on disk.
+void BM_CompileKept(benchmark::State& state) { compileEachTime(state); }
 
 void BM_CompileCached(benchmark::State& state) {
     const Program& p = kPrograms[state.range(0)];

@@ -1,4 +1,5 @@
 #include "platform/cache/DiskCache.h"
+#include "platform/cache/Fields.h"
 
 #include <dirent.h>
 #include <elf.h>
@@ -34,16 +35,6 @@ std::atomic<size_t> storedCount{0};
 // The kinds this process has trimmed.
 std::mutex trimmedMutex;
 std::set<std::string> trimmedKinds;
-
-void putNumber(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
-}
-
-uint64_t getNumber(const char* in, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<unsigned char>(in[i])) << (8 * i);
-    return v;
-}
 
 uint32_t crcOf(std::string_view bytes, uLong crc = crc32(0L, Z_NULL, 0)) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -3,10 +3,15 @@
 // compiler's requests and results cross between processes, and in which
 // disk cache entries hold their parts.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace diskcache {
+
+// Numbers of `bytes` bytes, lowest first.
+void putNumber(std::string& out, uint64_t v, int bytes);
+uint64_t getNumber(const char* in, int bytes);
 
 class FieldWriter {
 public:

@@ -1428,61 +1428,86 @@ std::string glslIdentifier(const std::string& name) {
     return name;
 }
 
-std::shared_ptr<const CompiledStage> compileStage(const std::string& source, const std::string& entry, Stage stage,
-                                                  const std::string& profileName,
-                                                  const std::vector<std::string>& options) {
-    std::string key = (stage == Stage::Vertex ? "v" : "f");
-    key += '\0' + profileName + '\0' + entry + '\0';
-    for (const std::string& o : options) key += o + '\0';
-    key += '\0' + source;
+namespace {
+
+// Where a stage is found in this run's cache, and on disk.
+struct StageKeys {
+    std::string memory;
+    diskcache::Key disk{"cg-stage"};
+};
+
+StageKeys keysOf(const std::string& source, const std::string& entry, Stage stage, const std::string& profileName,
+                 const std::vector<std::string>& options) {
+    StageKeys k{std::string(stage == Stage::Vertex ? "v" : "f"), diskKey("cg-stage")};
+    k.memory += '\0' + profileName + '\0' + entry + '\0';
+    for (const std::string& o : options) k.memory += o + '\0';
+    k.memory += '\0' + source;
+    k.disk.add(stage == Stage::Vertex ? "vertex" : "fragment").add(profileName).add(entry);
+    addOptions(k.disk, options);
+    k.disk.add(source);
+    return k;
+}
+
+// The stage of this run's cache, or else the one kept on disk (then
+// remembered for this run); null when neither has it.
+std::shared_ptr<const CompiledStage> findStage(const StageKeys& keys) {
     Cache& c = cache();
     {
         std::lock_guard<std::mutex> lock(c.mutex);
-        auto it = c.entries.find(key);
+        auto it = c.entries.find(keys.memory);
         if (it != c.entries.end()) return it->second;
     }
-    diskcache::Key disk = diskKey("cg-stage");
-    disk.add(stage == Stage::Vertex ? "vertex" : "fragment").add(profileName).add(entry);
-    addOptions(disk, options);
-    disk.add(source);
     auto result = std::make_shared<CompiledStage>();
     std::string kept;
-    bool found = diskcache::load(disk, kept) && deserialise(kept, *result);
-    if (!found) {
-        *result = CompiledStage();
-        compileUncached(source, entry, stage, options, *result);
-        // Only successes are kept: a failure may come from this run's circumstances (a worker that could not start).
-        if (result->ok) diskcache::store(disk, serialise(*result));
-    }
+    if (!diskcache::load(keys.disk, kept) || !deserialise(kept, *result)) return nullptr;
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (!found) ++c.compiles;
-    c.entries[key] = result;
+    return c.entries.emplace(keys.memory, result).first->second;
+}
+
+}  // namespace
+
+std::shared_ptr<const CompiledStage> compileStage(const std::string& source, const std::string& entry, Stage stage,
+                                                  const std::string& profileName,
+                                                  const std::vector<std::string>& options) {
+    const StageKeys keys = keysOf(source, entry, stage, profileName, options);
+    if (auto found = findStage(keys)) return found;
+    auto result = std::make_shared<CompiledStage>();
+    compileUncached(source, entry, stage, options, *result);
+    // Only successes are kept: a failure may come from this run's circumstances (a worker that could not start).
+    if (result->ok) diskcache::store(keys.disk, serialise(*result));
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.compiles;
+    c.entries[keys.memory] = result;
     return result;
 }
 
 void compileStages(const std::vector<StageRequest>& requests) {
-    if (requests.size() < 2) {
-        for (const StageRequest& q : requests) compileStage(q.source, q.entry, q.stage, q.profileName, q.options);
+    std::vector<const StageRequest*> missing;
+    for (const StageRequest& q : requests)
+        if (!findStage(keysOf(q.source, q.entry, q.stage, q.profileName, q.options))) missing.push_back(&q);
+    if (missing.size() < 2) {
+        for (const StageRequest* q : missing) compileStage(q->source, q->entry, q->stage, q->profileName, q->options);
         return;
     }
     // Stages of one text share its preprocessing: done once, before they part.
     std::set<std::pair<std::string, std::vector<std::string>>> texts;
-    for (const StageRequest& q : requests) texts.insert({q.source, q.options});
+    for (const StageRequest* q : missing) texts.insert({q->source, q->options});
     for (const auto& [source, options] : texts) {
         std::string out, listing;
         preprocess(source, options, out, listing);
     }
     std::vector<std::thread> threads;
-    for (size_t k = 1; k < requests.size(); ++k)
-        threads.emplace_back([&q = requests[k]] {
+    for (size_t k = 1; k < missing.size(); ++k)
+        threads.emplace_back([q = missing[k]] {
             try {
-                compileStage(q.source, q.entry, q.stage, q.profileName, q.options);
+                compileStage(q->source, q->entry, q->stage, q->profileName, q->options);
             } catch (const std::exception&) {
                 // compiled again, in turn, by its caller
             }
         });
-    const StageRequest& first = requests.front();
-    compileStage(first.source, first.entry, first.stage, first.profileName, first.options);
+    const StageRequest* first = missing.front();
+    compileStage(first->source, first->entry, first->stage, first->profileName, first->options);
     for (std::thread& t : threads) t.join();
 }
 

@@ -26,20 +26,13 @@ namespace cgx {
 
 namespace {
 
+using diskcache::getNumber;
+using diskcache::putNumber;
+
 using Clock = std::chrono::steady_clock;
 
 const char kHead[4] = {'C', 'G', 'X', '1'};
 const char kTail[4] = {'D', 'O', 'N', 'E'};
-
-void putNumber(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
-}
-
-uint64_t getNumber(const char* in, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<unsigned char>(in[i])) << (8 * i);
-    return v;
-}
 
 // Writes everything; the link to the compiler process is a socket, written
 // without SIGPIPE.
