@@ -174,6 +174,12 @@ TEST_F(DiskCacheEntries, DamagedEntriesReadAsNoneAndAreWrittenAgain) {
         EXPECT_EQ(readFile(path), whole);
         EXPECT_EQ(loaded(), payload);
     }
+    // A pipe where the entry would be: read as none without waiting for a writer, then replaced.
+    unlink(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(loaded(), "(none)");
+    EXPECT_TRUE(diskcache::store(key, payload));
+    EXPECT_EQ(loaded(), payload);
     // A folder where the entry would be: no entry, and none can be written.
     unlink(path.c_str());
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);

@@ -164,7 +164,8 @@ Entry::~Entry() {
 bool load(const Key& key, Entry& entry) {
     const std::string path = entryPath(key);
     if (path.empty() || entry.mapping) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a FIFO put in an entry's place; a regular file reads as ever.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
