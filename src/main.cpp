@@ -1,8 +1,11 @@
 // Program entry: the fixed start-up sequence of the show.
 #include "core/globals.h"
 #include "core/messages.h"
+#include "platform/cg/CgCompiler.h"
 
 int main(int, char**) {
+    // Compiles fork their workers from the compiler processes: forked now, they stay small.
+    cgx::startCompiler();
     fileSystem.open();
     if (!engine.load("data\\demo.xml")) return 1;
     systemInfo.read();

@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "assets/qMesh.h"
+#include "platform/cache/DiskCache.h"
+#include "platform/cache/Fields.h"
 #include "core/globals.h"
 #include "core/messages.h"
 
@@ -54,6 +58,184 @@ bool glCanHold(const textureImage::ImageSize& size, int& maxSide) {
 
 void drawScreenQuad() {
     if (demo.screenQuad) demo.screenQuad->render();
+}
+
+// ---- Textures kept on disk (platform/cache) ----
+
+// One mipmap level as the driver holds it.
+struct KeptLevel {
+    int width = 0, height = 0;
+    bool compressed = false;
+    GLint internal = 0;
+    std::string_view bytes;
+};
+
+// The levels of an uploaded image, with its channel count (3 or 4); their
+// bytes lie in `storage` or in a disk cache entry.
+struct KeptTexture {
+    int channels = 0;
+    std::vector<KeptLevel> levels;
+    std::vector<std::string> storage;
+};
+
+const char* glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// Everything that shapes the levels of an image: its bytes, the loader's
+// flags, the decoders and GLU's scaling, the driver that compressed and
+// mipmapped them.
+diskcache::Key keptKey(const qFileBuffer& file, bool compress, bool mipmap, bool clampToEdge) {
+    diskcache::Key key("texture");
+    key.add("layout 1")
+        .add(diskcache::programIdentity({"libturbojpeg", "libjpeg", "libpng", "libGLU", "_dri.so", "libgallium"}))
+        .add(glText(GL_VENDOR))
+        .add(glText(GL_RENDERER))
+        .add(glText(GL_VERSION))
+        .add(static_cast<long long>(openGL.vendor))
+        .add(epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") ? "s3tc" : "")
+        .add(epoxy_has_gl_extension("GL_SGIS_generate_mipmap") ? "generate_mipmap" : "")
+        .add(std::string(compress ? "c" : "-") + (mipmap ? "m" : "-") + (clampToEdge ? "e" : "-"))
+        .add(file.data, file.size);
+    return key;
+}
+
+size_t levelSize(const KeptLevel& level, int channels) {
+    const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
+    return level.compressed ? ((w + 3) / 4) * ((h + 3) / 4) * 16 : w * h * static_cast<size_t>(channels);
+}
+
+// An entry: the channel count, the number of levels and each level's size
+// and format as fields, then the levels' bytes one after the other.
+bool storeKept(const diskcache::Key& key, const KeptTexture& t) {
+    diskcache::FieldWriter w;
+    w.put(std::to_string(t.channels)).put(std::to_string(t.levels.size()));
+    for (const KeptLevel& l : t.levels)
+        w.put(std::to_string(l.width))
+            .put(std::to_string(l.height))
+            .put(l.compressed ? "1" : "0")
+            .put(std::to_string(l.internal));
+    std::vector<std::string_view> pieces = {w.bytes()};
+    for (const KeptLevel& l : t.levels) pieces.push_back(l.bytes);
+    return diskcache::store(key, pieces);
+}
+
+bool readNumber(diskcache::FieldReader& r, int& v, int lo, int hi) {
+    std::string_view field;
+    if (!r.get(field) || field.empty() || field.size() > 10 ||
+        field.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const long long n = std::stoll(std::string(field));
+    if (n < lo || n > hi) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+// False when the entry is not a whole set of levels that GL can take: each
+// level half the one before, its bytes the size its format gives.
+bool readKept(std::string_view payload, KeptTexture& t) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    diskcache::FieldReader r(payload);
+    int count = 0;
+    if (!readNumber(r, t.channels, 3, 4) || !readNumber(r, count, 1, 32)) return false;
+    for (int k = 0; k < count; ++k) {
+        KeptLevel l;
+        int compressed = 0;
+        if (!readNumber(r, l.width, 1, maxSide) || !readNumber(r, l.height, 1, maxSide) ||
+            !readNumber(r, compressed, 0, 1) || !readNumber(r, l.internal, 1, 0xFFFF))
+            return false;
+        l.compressed = compressed == 1;
+        if (l.compressed && l.internal != GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) return false;
+        if (k > 0 && (l.width != std::max(1, t.levels.back().width / 2) ||
+                      l.height != std::max(1, t.levels.back().height / 2)))
+            return false;
+        t.levels.push_back(l);
+    }
+    std::string_view bytes = r.rest();
+    for (KeptLevel& l : t.levels) {
+        const size_t size = levelSize(l, t.channels);
+        if (bytes.size() < size) return false;
+        l.bytes = bytes.substr(0, size);
+        bytes.remove_prefix(size);
+    }
+    return bytes.empty();
+}
+
+// The levels of the bound texture as the driver made them.
+KeptTexture readBack(int channels) {
+    KeptTexture t;
+    t.channels = channels;
+    const GLenum format = channels == 3 ? GL_RGB : GL_RGBA;
+    t.storage.reserve(32);
+    for (GLint level = 0; level < 32; ++level) {
+        KeptLevel l;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &l.width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &l.height);
+        if (l.width <= 0 || l.height <= 0) break;
+        GLint compressed = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED, &compressed);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_INTERNAL_FORMAT, &l.internal);
+        l.compressed = compressed != 0;
+        std::string& bytes = t.storage.emplace_back(levelSize(l, channels), '\0');
+        if (l.compressed) {
+            GLint size = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+            if (l.internal != GL_COMPRESSED_RGBA_S3TC_DXT5_EXT || size <= 0 || static_cast<size_t>(size) != bytes.size())
+                return {};
+            glGetCompressedTexImage(GL_TEXTURE_2D, level, &bytes[0]);
+        } else {
+            glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, &bytes[0]);
+        }
+        l.bytes = bytes;
+        t.levels.push_back(l);
+        if (l.width == 1 && l.height == 1) break;
+    }
+    return t;
+}
+
+// Reports the upload step and makes a new texture, bound on unit 0 with
+// texturing on, with the loader's wrap modes and filters.
+GLuint startUpload(const std::string& file, bool mipmap, bool clampToEdge) {
+    progressScreen.step("upload texture:%s", file.c_str());
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (clampToEdge && epoxy_gl_version() >= 12) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Without a mipmap chain a mipmapping filter would leave the texture incomplete.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    return texture;
+}
+
+// A texture made of kept levels, left as qTexture::upload leaves its own.
+GLuint uploadKept(const std::string& file, const KeptTexture& kept, bool mipmap, bool clampToEdge) {
+    const GLuint texture = startUpload(file, mipmap, clampToEdge);
+    PackedPixelStore store;
+    const GLenum format = kept.channels == 3 ? GL_RGB : GL_RGBA;
+    GLint level = 0;
+    for (const KeptLevel& l : kept.levels) {
+        if (l.compressed)
+            glCompressedTexImage2D(GL_TEXTURE_2D, level, static_cast<GLenum>(l.internal), l.width, l.height, 0,
+                                   static_cast<GLsizei>(l.bytes.size()), l.bytes.data());
+        else
+            glTexImage2D(GL_TEXTURE_2D, level, l.internal, l.width, l.height, 0, format, GL_UNSIGNED_BYTE,
+                         l.bytes.data());
+        ++level;
+    }
+    // As the upload leaves it, set after the levels so that they are not made again.
+    if (mipmap && epoxy_has_gl_extension("GL_SGIS_generate_mipmap")) {
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
 }
 
 }  // namespace
@@ -142,6 +324,19 @@ bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
     if (!glCanHold(size, maxSide))
         fatalError("IMAGE TOO LARGE %s: %d x %d, GL TAKES AT MOST %d x %d ", name.c_str(), size.width, size.height,
                    maxSide, maxSide);
+    if (openGL.vendor == kIntelVendor) compress = false;
+    // The levels an earlier run made of the same bytes, the same way.
+    const diskcache::Key key = keptKey(*buffer, compress, mipmap, clampToEdge);
+    diskcache::Entry entry;
+    KeptTexture kept;
+    if (diskcache::load(key, entry) && readKept(entry.payload(), kept)) {
+        progressScreen.step("scale texture:%s", name.c_str());
+        progressScreen.step("flip texture:%s", name.c_str());
+        id = uploadKept(name, kept, mipmap, clampToEdge);
+        textureCache.emplace(name, id);
+        return true;
+    }
+
     std::vector<unsigned char> decoded = textureImage::decode(buffer->data, buffer->size, size);
     int width = size.width, height = size.height, channels = size.channels;
     if (decoded.empty() || width <= 0 || height <= 0 || channels <= 0)
@@ -161,7 +356,6 @@ bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
     if (openGL.vendor == kIntelVendor) {
         newWidth = std::min(newWidth, kIntelMaxSide);
         newHeight = std::min(newHeight, kIntelMaxSide);
-        compress = false;
     }
 
     progressScreen.step("scale texture:%s", name.c_str());
@@ -191,35 +385,32 @@ bool qTexture::load(bool compress, bool mipmap, bool clampToEdge) {
     id = upload(name, channels, width, height, pixels.data(), compress, mipmap, clampToEdge);
     if (!id) return false;
     textureCache.emplace(name, id);
+    {
+        glBindTexture(GL_TEXTURE_2D, id);
+        PackedPixelStore store;
+        kept = readBack(channels);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    if (!kept.levels.empty()) storeKept(key, kept);
     return true;
 }
+
 
 unsigned int qTexture::upload(const std::string& file, int channels, int width, int height,
                               const unsigned char* pixels, bool compress, bool mipmap, bool clampToEdge) {
     const GLenum format = channels == 3 ? GL_RGB : GL_RGBA;
-    progressScreen.step("upload texture:%s", file.c_str());
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLuint texture = startUpload(file, mipmap, clampToEdge);
     PackedPixelStore store;
-    if (clampToEdge && epoxy_gl_version() >= 12) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Without a mipmap chain a mipmapping filter would leave the texture incomplete.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
 
     const GLint internal = (compress && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc"))
                                ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
                                : static_cast<GLint>(format);
     if (mipmap) {
         if (epoxy_has_gl_extension("GL_SGIS_generate_mipmap")) {
+            // Level 0 in its final format, once: specified first uncompressed and then
+            // again, the chain would be made twice, the first one for nothing.
             glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
             glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                         pixels);
         } else {
             // Every level in the final format, so a compressed level 0 does not leave the chain incomplete.
             gluBuild2DMipmaps(GL_TEXTURE_2D, internal, width, height, format, GL_UNSIGNED_BYTE, pixels);

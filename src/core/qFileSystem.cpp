@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/messages.h"
 
@@ -63,15 +64,35 @@ uint64_t lengthWithWholeEndRecord(const std::string& path) {
     return 0;
 }
 
+// Names compared as minizip compares them without case: ASCII letters folded.
+std::string folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+// minizip compares at most this much of a name.
+constexpr size_t kMaxEntryName = 256;
+
 // A damaged central directory (an archive cut short, say) can still open:
 // every entry is walked once so that it is refused here, not later as a
-// missing file.
-bool readableDirectory(unzFile zip) {
+// missing file. The walk notes where each name's first entry is, for
+// lookups without walking again.
+bool readableDirectory(unzFile zip, std::unordered_map<std::string, unz64_file_pos>& index) {
+    index.clear();
     unz_global_info info{};
     if (unzGetGlobalInfo(zip, &info) != UNZ_OK) return false;
     if (info.number_entry == 0) return true;
     int result = unzGoToFirstFile(zip);
-    while (result == UNZ_OK) result = unzGoToNextFile(zip);
+    while (result == UNZ_OK) {
+        char name[kMaxEntryName + 1] = {0};
+        unz64_file_pos position{};
+        if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(zip, &position) != UNZ_OK)
+            return false;
+        index.emplace(folded(name), position);
+        result = unzGoToNextFile(zip);
+    }
     return result == UNZ_END_OF_LIST_OF_FILE;
 }
 
@@ -161,7 +182,7 @@ void qFileSystem::open() {
     if (archive) unzClose(archive);
     archive = unzOpen(archiveName.c_str());
     archiveBytes = lengthWithWholeEndRecord(archiveName);
-    if (archive && (archiveBytes == 0 || !readableDirectory(archive))) {
+    if (archive && (archiveBytes == 0 || !readableDirectory(archive, entries))) {
         unzClose(archive);
         archive = nullptr;
     }
@@ -177,8 +198,7 @@ qFileBuffer* qFileSystem::readFile(const std::string& name) {
     const char* zip = archiveName.c_str();
     if (!archiveName.empty()) {
         std::string entry = withSlashes(name);
-        if (!archive || unzLocateFile(archive, entry.c_str(), 2) != UNZ_OK)
-            fatalError("FILE NOT FOUND %s IN %s", asked, zip);
+        if (!locate(entry)) fatalError("FILE NOT FOUND %s IN %s", asked, zip);
         if (unzOpenCurrentFile(archive) != UNZ_OK) fatalError("OEPN ERROR %s IN %s", asked, zip);
         if (unzGetCurrentFileInfo(archive, &entryInfo, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             fatalError("GET ERROR INFO %s IN %s", asked, zip);
@@ -214,11 +234,16 @@ qFileBuffer* qFileSystem::readFile(const std::string& name) {
     return buffer;
 }
 
+bool qFileSystem::locate(const std::string& entry) {
+    if (!archive || entry.size() >= kMaxEntryName) return false;
+    auto it = entries.find(folded(entry));
+    return it != entries.end() && unzGoToFilePos64(archive, &it->second) == UNZ_OK;
+}
+
 bool qFileSystem::exists(const std::string& name) {
     if (!archiveName.empty()) {
         std::string entry = withSlashes(name);
-        if (!archive || unzLocateFile(archive, entry.c_str(), 2) != UNZ_OK)
-            fatalError("%s NOT FOUND!", entry.c_str());
+        if (!locate(entry)) fatalError("%s NOT FOUND!", entry.c_str());
         return true;
     }
     std::string full = baseDirectory + name;

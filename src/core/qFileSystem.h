@@ -2,6 +2,7 @@
 // The archive reader: every file of the show comes from "data.dat".
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <unzip.h>
@@ -43,12 +44,18 @@ public:
     qFileBuffer* readFile(const std::string& name);
     bool exists(const std::string& name);
 
+    // Makes the archive's entry of that name ("/" separators, any letter
+    // case) the current one, as unzLocateFile does without case.
+    bool locate(const std::string& entry);
+
     std::vector<qFileBuffer*> cache;
     std::string archiveName;
     std::string baseDirectory;
     unzFile archive = nullptr;
     unz_file_info entryInfo{};
     uint64_t archiveBytes = 0;  // length of the archive file, which bounds every entry
+    // Where the first entry of each name (letters folded to upper case) is; made by open.
+    std::unordered_map<std::string, unz64_file_pos> entries;
 };
 
 extern qFileSystem fileSystem;

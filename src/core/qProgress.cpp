@@ -33,8 +33,21 @@ bool qProgress::init() {
 
 void qProgress::step(const char*, ...) {
     if (!enable) return;
-    drawStep();
-    SwapBuffers(mainWindow.hdc);
+    const int hz = mainWindow.hdc ? GetDeviceCaps(mainWindow.hdc, VREFRESH) : 0;
+    const auto refresh = hz > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz))
+                                : Clock::duration::zero();
+    countStep(Clock::now(), refresh);
+}
+
+void qProgress::countStep(Clock::time_point now, Clock::duration refresh) {
+    // The display would show no more of them: the next drawn step shows the count.
+    if (lastDrawn && now - *lastDrawn < refresh) {
+        ++count;
+    } else {
+        drawStep();
+        SwapBuffers(mainWindow.hdc);
+        lastDrawn = now;
+    }
     if (sleep != 0) Sleep(sleep);
 }
 

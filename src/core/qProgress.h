@@ -1,7 +1,9 @@
 #pragma once
 // The loading screen: background, progress bar and filter picture after every loading step.
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "assets/qBitmap.h"
@@ -15,8 +17,14 @@ public:
     void readParameters() override;
     // Loads the two pictures and switches the screen on.
     bool init() override;
-    // One loading step; the text is only a label and is not shown.
+    using Clock = std::chrono::steady_clock;
+    // One loading step; the text is only a label and is not shown. Steps
+    // that come within one refresh of the window's display after a drawn one
+    // are counted without being drawn.
     void step(const char* format, ...);
+    // Counts a step at `now`; draws and swaps unless a step was drawn less
+    // than `refresh` before.
+    void countStep(Clock::time_point now, Clock::duration refresh);
     // Counts the step and draws the screen into the back buffer, without the swap.
     void drawStep();
     // Shows the number of counted steps when `debug` is set.
@@ -43,5 +51,6 @@ private:
     void compose(const std::array<int, 4>& viewport);
     void drawBar();
     Composed composed;
+    std::optional<Clock::time_point> lastDrawn;
 
 };

@@ -1,4 +1,4 @@
-// Compile time of the show's Cg programs: first compile and cached lookup.
+// Compile time of the show's Cg programs: first compile, from the disk cache, and cached lookup.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +13,9 @@
 
 namespace {
 
+// (__FILE__ is relative in a build that ccache's base_dir rewrites.)
 std::string contentFile(const std::string& relative) {
-    std::string here = __FILE__;  // .../tests/bench/cg_bench.cpp
-    std::string root = here.substr(0, here.rfind("/tests/bench/"));
-    return testsupport::readFile(root + "/content/data/" + relative);
+    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/data/" + relative);
 }
 
 struct Program {
@@ -45,7 +44,8 @@ std::string sourceFor(const Program& p) {
     return s;
 }
 
-void BM_CompileFirst(benchmark::State& state) {
+// Compiles with this run's cache emptied before each compile.
+void compileEachTime(benchmark::State& state) {
     const Program& p = kPrograms[state.range(0)];
     std::string source = sourceFor(p);
     std::vector<std::string> options = optionsFor(p);
@@ -57,6 +57,14 @@ void BM_CompileFirst(benchmark::State& state) {
     }
     state.SetLabel(std::string(p.file) + ":" + p.entry);
 }
+
+void BM_CompileFirst(benchmark::State& state) {
+    testsupport::ScopedEnv noDiskCache("XDG_CACHE_HOME", "/dev/null");
+    compileEachTime(state);
+}
+
+// A later run's compile: this run's cache empty, the stage kept on disk.
+void BM_CompileKept(benchmark::State& state) { compileEachTime(state); }
 
 void BM_CompileCached(benchmark::State& state) {
     const Program& p = kPrograms[state.range(0)];
@@ -108,4 +116,5 @@ void BM_ParseAssignments(benchmark::State& state) {
 
 BENCHMARK(BM_ParseAssignments)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileFirst)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileKept)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileCached)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);

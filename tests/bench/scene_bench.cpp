@@ -2,6 +2,7 @@
 // compile cache) and drawing a scene of many objects.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,8 @@ void loadMaterial(benchmark::State& state, bool fresh) {
         return;
     }
     qScene::current = nullptr;
+    // A fresh load compiles: nothing is taken from the disk cache.
+    testsupport::ScopedEnv noDiskCache("XDG_CACHE_HOME", fresh ? "/dev/null" : std::getenv("XDG_CACHE_HOME"));
     for (auto _ : state) {
         if (fresh) cgx::clearCompileCache();
         std::unique_ptr<qMaterial> m(qMaterial::create(s.document.RootElement()));

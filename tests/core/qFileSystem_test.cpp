@@ -365,3 +365,35 @@ TEST_F(Archive, DestructionFreesTheCacheAndClosesTheArchive) {
     fs.readFile("DATA\\DEMO.XML");
     EXPECT_EQ(fs.cache.size(), 2u);
 }
+
+// Lookups find the entry that minizip's own search without case finds (the
+// first of names equal but for ASCII letter case), from an index made once.
+TEST_F(Archive, LookupsFindWhatMinizipsSearchFinds) {
+    const std::string longName = "data/" + std::string(260, 'l');
+    make({{"DATA/Twice.txt", "first"}, {"data/twice.txt", "second"}, {"data/caf\xc3\xa9.txt", "accent"},
+          {longName, "long"}, {"data/" + std::string(250, 'm'), "just short enough"}});
+    ScopedChdir cd(dir.path());
+    qFileSystem fs;
+    fs.open();
+    unzFile reference = unzOpen("data.dat");
+    ASSERT_NE(reference, nullptr);
+    const std::string asked[] = {"data/twice.txt", "DATA/TWICE.TXT", "data/caf\xc3\xa9.txt", "data/CAF\xc3\xa9.txt",
+                                 "data/CAF\xc3\x89.txt", longName, "data/" + std::string(250, 'M'), "data/none",
+                                 "", "data"};
+    auto current = [](unzFile zip) {
+        char name[512] = {0};
+        unz_file_info info{};
+        unzGetCurrentFileInfo(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0);
+        return std::string(name);
+    };
+    for (const std::string& name : asked) {
+        SCOPED_TRACE(name.substr(0, 40));
+        const bool found = unzLocateFile(reference, name.c_str(), 2) == UNZ_OK;
+        EXPECT_EQ(fs.locate(name), found);
+        if (found) {
+            EXPECT_EQ(current(fs.archive), current(reference));
+        }
+    }
+    unzClose(reference);
+    EXPECT_EQ(bytesOf(fs.readFile("data\\TWICE.txt")), "first");
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
+
 #include "core/globals.h"
 #include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
@@ -155,6 +157,47 @@ TEST_F(ProgressPicturesGL, EachStepShowsWhatDrawingItWholeShows) {
             EXPECT_TRUE(drawn == gl.readPixels());
         }
         p.background.textureOffset[0] = 1;
+    }
+}
+
+// Steps that come within a display refresh of the last drawn one are
+// counted without drawing; the next step past it shows the count as a step
+// drawn whole shows it. Without a refresh (no window) every step draws.
+TEST_F(ProgressPicturesGL, StepsWithinARefreshAreCountedNotDrawn) {
+    qProgress p(nullptr);
+    p.max = 8;
+    ASSERT_TRUE(p.init());
+    using namespace std::chrono_literals;
+    const qProgress::Clock::time_point t0{100s};
+    const auto refresh = 16ms;
+    struct Step {
+        qProgress::Clock::duration at;
+        qProgress::Clock::duration refresh;
+        bool drawn;
+    } steps[] = {
+        {0ms, refresh, true}, {5ms, refresh, false}, {15ms, refresh, false}, {16ms, refresh, true},
+        {17ms, refresh, false}, {17ms, 0ms, true}, {18ms, 0ms, true}, {100ms, refresh, true},
+    };
+    for (const Step& s : steps) {
+        const double ms = std::chrono::duration<double, std::milli>(s.at).count();
+        SCOPED_TRACE(testing::Message() << "step at " << ms << " ms, count " << p.count + 1);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        const std::vector<unsigned char> cleared = gl.readPixels();
+        glMatrixMode(GL_PROJECTION);
+        GLFrameCheck frame;
+        const uint32_t before = p.count;
+        p.countStep(t0 + s.at, s.refresh);
+        EXPECT_TRUE(frame.clean());
+        EXPECT_EQ(p.count, before + 1);
+        const std::vector<unsigned char> after = gl.readPixels();
+        if (!s.drawn) {
+            EXPECT_TRUE(after == cleared);
+            continue;
+        }
+        drawWhole(p);
+        EXPECT_TRUE(after == gl.readPixels());
     }
 }
 

@@ -40,6 +40,10 @@ void initialise() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     scratch = std::make_unique<testsupport::TempDir>();
+    // Nothing of the inputs is kept on disk, where every run would pile up
+    // entries; Mesa keeps its shaders for this run only.
+    setenv("XDG_CACHE_HOME", "/dev/null", 1);
+    setenv("MESA_SHADER_CACHE_DIR", scratch->file("mesa").c_str(), 0);
 }
 
 void run(const std::function<void()>& reader) { testsupport::catchFatal(reader); }

@@ -49,16 +49,4 @@ PrivateDisplay::~PrivateDisplay() {
     }
 }
 
-ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : key(name) {
-    if (const char* old = std::getenv(name.c_str())) previous = old;
-    setenv(name.c_str(), value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (previous)
-        setenv(key.c_str(), previous->c_str(), 1);
-    else
-        unsetenv(key.c_str());
-}
-
 }  // namespace testsupport

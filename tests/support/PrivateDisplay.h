@@ -4,11 +4,12 @@
 //
 //   PrivateDisplay display;                  // starts Xvfb, 1024x768x24
 //   ASSERT_FALSE(display.name.empty());      // ":N"
-//   ScopedEnv env("DISPLAY", display.name);  // this process and its children use it
+//   ScopedEnv env("DISPLAY", display.name);  // this process and its children use it (TestSupport.h)
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
+
+#include "support/TestSupport.h"  // ScopedEnv
 
 namespace testsupport {
 
@@ -21,19 +22,6 @@ public:
 
     std::string name;  // "" when no server could be started
     pid_t pid = -1;
-};
-
-// Sets an environment variable for the scope, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const std::string& name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string key;
-    std::optional<std::string> previous;
 };
 
 }  // namespace testsupport

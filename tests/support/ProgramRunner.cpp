@@ -101,6 +101,9 @@ bool ProgramRunner::start() {
         env.push_back(entry);
     }
     for (const auto& [k, v] : envSet) env.push_back(k + "=" + v);
+    // Each run keeps what it caches in a folder of its own, unless the test names one.
+    if (!envSet.count("XDG_CACHE_HOME") && std::find(envUnset.begin(), envUnset.end(), "XDG_CACHE_HOME") == envUnset.end())
+        env.push_back("XDG_CACHE_HOME=" + dir.file("cache"));
     // Outside ctest: no box may wait for a click, no sound device is needed.
     for (const auto& [k, v] : {std::pair<const char*, const char*>{"MORVANE_ANSWER", "yes"}, {"SDL_AUDIODRIVER", "dummy"}})
         if (!std::getenv(k) && !envSet.count(k) && std::find(envUnset.begin(), envUnset.end(), k) == envUnset.end())

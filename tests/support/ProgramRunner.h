@@ -19,7 +19,9 @@
 // The child inherits the test's environment (under ctest: MORVANE_ANSWER=yes,
 // SDL_AUDIODRIVER=dummy, and DISPLAY from xvfb-run for e2e tests) plus the
 // overrides; MORVANE_ANSWER=yes and SDL_AUDIODRIVER=dummy are added when the
-// test's environment lacks them and no override names them. Standard input is /dev/null; standard output and error are
+// test's environment lacks them and no override names them, and
+// XDG_CACHE_HOME is a fresh folder of the runner's (the program's disk cache
+// starts empty) unless an override names it. Standard input is /dev/null; standard output and error are
 // collected. The child leads its own process group, and a timeout or the
 // runner's destructor kills that whole group. Window helpers use xdotool on the
 // X display named by DISPLAY; they return "" / false when there is none.

@@ -2,7 +2,9 @@
 // The sample show started in this process as the program starts it:
 // build/sample/data.dat opened, demo.xml read, the window and its context
 // made (free-running: vsync off), the music opened and the demo loaded. The
-// working folder stays build/sample for the rest of the process.
+// working folder stays build/sample for the rest of the process. What the
+// loading keeps on disk goes to the test program's own temporary folder
+// (support/TemporaryCache.cpp sets XDG_CACHE_HOME), never to ~/.cache.
 //
 //   std::string error = testsupport::startSampleShow([] { mainWindow.width = 640; });
 #include <functional>

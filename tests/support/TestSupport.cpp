@@ -28,6 +28,19 @@ TempDir::~TempDir() {
     }
 }
 
+ScopedEnv::ScopedEnv(const std::string& name_, const char* value) : name(name_) {
+    const char* old = std::getenv(name.c_str());
+    had = old != nullptr;
+    if (had) previous = old;
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had) setenv(name.c_str(), previous.c_str(), 1);
+    else unsetenv(name.c_str());
+}
+
 void writeZip(const std::string& zipPath, const std::map<std::string, std::string>& entries, bool store) {
     zipFile zf = zipOpen(zipPath.c_str(), APPEND_STATUS_CREATE);
     if (!zf) throw std::runtime_error("zipOpen failed: " + zipPath);

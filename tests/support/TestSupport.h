@@ -30,6 +30,22 @@ std::map<std::string, std::string> readZip(const std::string& zipPath);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
+// Sets (or, for null, removes) an environment variable for the lifetime of
+// the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const std::string& name, const char* value);
+    ScopedEnv(const std::string& name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name;
+    bool had = false;
+    std::string previous;
+};
+
 // Changes the working directory for the lifetime of the object.
 class ScopedChdir {
 public:

@@ -1,4 +1,5 @@
 #include "platform/cg/CgCompiler.h"
+#include "platform/cache/DiskCache.h"
 #include "platform/cg/CgEffectParser.h"
 #include "platform/cg/CgIsolation.h"
 
@@ -10,12 +11,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 namespace cgx {
@@ -671,8 +675,8 @@ void setHlslEnvironment(glslang::TShader& shader, EShLanguage lang) {
 const EShMessages kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
                                                        EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
 
-// glslang once per process, with its built-in symbol tables made here by
-// one fixed, valid program: the compiler processes forked later find them
+// glslang once per compiler process, with its built-in symbol tables made
+// there by one fixed, valid program: the workers forked from it find them
 // ready instead of each building them again.
 void initialiseGlslang() {
     static std::once_flag init;
@@ -975,7 +979,6 @@ std::string frontEndJob(const std::string& request) {
 // whole lines from the start, found by halving.
 bool frontEnd(const std::string& pre, const std::string& hlsl, const std::string& glslEntry, const std::string& entry,
               Stage stage, std::vector<unsigned>& spirv, std::string& listing) {
-    initialiseGlslang();
     auto run = [&](const std::string& text, std::string& bytes, std::string& failure) {
         const std::string request = FieldWriter()
                                         .put(pre)
@@ -984,7 +987,7 @@ bool frontEnd(const std::string& pre, const std::string& hlsl, const std::string
                                         .put(entry)
                                         .put(stage == Stage::Vertex ? "v" : "f")
                                         .bytes();
-        return runIsolated(frontEndJob, request, bytes, failure);
+        return runIsolated(frontEndJob, request, bytes, failure, kIsolatedSeconds, initialiseGlslang);
     };
     std::string bytes, failure;
     const IsolatedEnd end = run(hlsl, bytes, failure);
@@ -1200,6 +1203,101 @@ Cache& cache() {
     return c;
 }
 
+// ---- Results kept on disk (platform/cache) ----
+
+// What shapes a result besides its request: this layer, glslang and
+// SPIRV-Cross (all linked into the program) and the C++ and C libraries.
+// The layout version changes with the form of the entries below.
+diskcache::Key diskKey(const char* kind) {
+    static const std::string identity = diskcache::programIdentity({"libstdc++", "libc.so", "libm.so"});
+    diskcache::Key key(kind);
+    key.add("layout 1").add(identity);
+    return key;
+}
+
+void addOptions(diskcache::Key& key, const std::vector<std::string>& options) {
+    key.add(static_cast<long long>(options.size()));
+    for (const std::string& o : options) key.add(o);
+}
+
+void putInt(FieldWriter& w, long long v) { w.put(std::to_string(v)); }
+
+bool getInt(FieldReader& r, long long& v, long long lo, long long hi) {
+    std::string field;
+    if (!r.get(field) || field.empty() || field.size() > 20) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtoll(field.c_str(), &end, 10);
+    return errno == 0 && end == field.c_str() + field.size() && v >= lo && v <= hi;
+}
+
+template <typename T>
+bool getInt(FieldReader& r, T& v, long long lo, long long hi) {
+    long long n = 0;
+    if (!getInt(r, n, lo, hi)) return false;
+    v = static_cast<T>(n);
+    return true;
+}
+
+std::string serialise(const CompiledStage& c) {
+    FieldWriter w;
+    w.put(c.glsl).put(c.listing);
+    putInt(w, static_cast<long long>(c.uniforms.size()));
+    for (const UniformInfo& u : c.uniforms) {
+        w.put(u.name).put(u.glslName);
+        for (long long v : {static_cast<long long>(u.type), static_cast<long long>(u.rows),
+                            static_cast<long long>(u.columns), static_cast<long long>(u.matrix),
+                            static_cast<long long>(u.arraySize), static_cast<long long>(u.target)})
+            putInt(w, v);
+        w.put(u.defaults.data(), u.defaults.size() * sizeof(float));
+    }
+    putInt(w, static_cast<long long>(c.attributes.size()));
+    for (const AttributeInfo& a : c.attributes) {
+        w.put(a.glslName);
+        putInt(w, a.location);
+    }
+    putInt(w, static_cast<long long>(c.entryUniforms.size()));
+    for (const std::string& e : c.entryUniforms) w.put(e);
+    return w.bytes();
+}
+
+// False when the bytes are not a whole stage (the entry is then compiled again).
+bool deserialise(const std::string& bytes, CompiledStage& c) {
+    FieldReader r(bytes);
+    const long long many = 1 << 20;
+    size_t count = 0;
+    if (!r.get(c.glsl) || !r.get(c.listing) || !getInt(r, count, 0, many)) return false;
+    for (size_t k = 0; k < count; ++k) {
+        UniformInfo u;
+        bool matrix = false;
+        std::string defaults;
+        if (!r.get(u.name) || !r.get(u.glslName) ||
+            !getInt(r, u.type, static_cast<long long>(BaseType::Float), static_cast<long long>(BaseType::Sampler)) ||
+            !getInt(r, u.rows, 1, 16) || !getInt(r, u.columns, 1, 16) || !getInt(r, matrix, 0, 1) ||
+            !getInt(r, u.arraySize, 1, many) || !getInt(r, u.target, 0, 0xFFFF) || !r.get(defaults) ||
+            defaults.size() % sizeof(float) != 0)
+            return false;
+        u.matrix = matrix;
+        u.defaults.resize(defaults.size() / sizeof(float));
+        if (!defaults.empty()) std::memcpy(u.defaults.data(), defaults.data(), defaults.size());
+        c.uniforms.push_back(std::move(u));
+    }
+    if (!getInt(r, count, 0, many)) return false;
+    for (size_t k = 0; k < count; ++k) {
+        AttributeInfo a;
+        if (!r.get(a.glslName) || !getInt(r, a.location, 0, 15)) return false;
+        c.attributes.push_back(std::move(a));
+    }
+    if (!getInt(r, count, 0, many)) return false;
+    for (size_t k = 0; k < count; ++k) {
+        std::string e;
+        if (!r.get(e)) return false;
+        c.entryUniforms.push_back(std::move(e));
+    }
+    c.ok = r.rest().empty();
+    return c.ok;
+}
+
 bool preprocessUncached(const std::string& source, const std::string& defines, std::string& out,
                         std::string& listing);
 
@@ -1207,7 +1305,6 @@ bool preprocessUncached(const std::string& source, const std::string& defines, s
 
 bool preprocess(const std::string& source, const std::vector<std::string>& options, std::string& out,
                 std::string& listing) {
-    initialiseGlslang();
     std::string defines;
     if (!preamble(options, defines, listing)) return false;
     if (source.size() > static_cast<size_t>(INT32_MAX) / 2) {
@@ -1229,8 +1326,21 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
             return it->second.ok;
         }
     }
-    std::string own;
-    const bool ok = preprocessUncached(source, defines, out, own);
+    // Then on disk: the text and listing of an earlier run's success.
+    diskcache::Key disk = diskKey("cg-preprocess");
+    addOptions(disk, options);
+    disk.add(source);
+    std::string own, kept;
+    bool ok = false;
+    if (diskcache::load(disk, kept)) {
+        FieldReader r(kept);
+        ok = r.get(out) && r.get(own) && r.rest().empty();
+    }
+    if (!ok) {
+        own.clear();
+        ok = preprocessUncached(source, defines, out, own);
+        if (ok) diskcache::store(disk, FieldWriter().put(out).put(own).bytes());
+    }
     listing += own;
     std::lock_guard<std::mutex> lock(c.mutex);
     c.preprocessed[key] = {ok, out, own};
@@ -1261,7 +1371,8 @@ std::string preprocessJob(const std::string& request) {
 bool preprocessUncached(const std::string& source, const std::string& defines, std::string& out,
                         std::string& listing) {
     std::string bytes, failure;
-    const IsolatedEnd end = runIsolated(preprocessJob, FieldWriter().put(source).put(defines).bytes(), bytes, failure);
+    const IsolatedEnd end = runIsolated(preprocessJob, FieldWriter().put(source).put(defines).bytes(), bytes, failure,
+                                        kIsolatedSeconds, initialiseGlslang);
     if (end != IsolatedEnd::Finished) {
         listing += "error: " + failure + (end == IsolatedEnd::Crashed ? " preprocessing this source" : "") + "\n";
         return false;
@@ -1317,26 +1428,90 @@ std::string glslIdentifier(const std::string& name) {
     return name;
 }
 
-std::shared_ptr<const CompiledStage> compileStage(const std::string& source, const std::string& entry, Stage stage,
-                                                  const std::string& profileName,
-                                                  const std::vector<std::string>& options) {
-    std::string key = (stage == Stage::Vertex ? "v" : "f");
-    key += '\0' + profileName + '\0' + entry + '\0';
-    for (const std::string& o : options) key += o + '\0';
-    key += '\0' + source;
+namespace {
+
+// Where a stage is found in this run's cache, and on disk.
+struct StageKeys {
+    std::string memory;
+    diskcache::Key disk{"cg-stage"};
+};
+
+StageKeys keysOf(const std::string& source, const std::string& entry, Stage stage, const std::string& profileName,
+                 const std::vector<std::string>& options) {
+    StageKeys k{std::string(stage == Stage::Vertex ? "v" : "f"), diskKey("cg-stage")};
+    k.memory += '\0' + profileName + '\0' + entry + '\0';
+    for (const std::string& o : options) k.memory += o + '\0';
+    k.memory += '\0' + source;
+    k.disk.add(stage == Stage::Vertex ? "vertex" : "fragment").add(profileName).add(entry);
+    addOptions(k.disk, options);
+    k.disk.add(source);
+    return k;
+}
+
+// The stage of this run's cache, or else the one kept on disk (then
+// remembered for this run); null when neither has it.
+std::shared_ptr<const CompiledStage> findStage(const StageKeys& keys) {
     Cache& c = cache();
     {
         std::lock_guard<std::mutex> lock(c.mutex);
-        auto it = c.entries.find(key);
+        auto it = c.entries.find(keys.memory);
         if (it != c.entries.end()) return it->second;
     }
     auto result = std::make_shared<CompiledStage>();
+    std::string kept;
+    if (!diskcache::load(keys.disk, kept) || !deserialise(kept, *result)) return nullptr;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.entries.emplace(keys.memory, result).first->second;
+}
+
+}  // namespace
+
+std::shared_ptr<const CompiledStage> compileStage(const std::string& source, const std::string& entry, Stage stage,
+                                                  const std::string& profileName,
+                                                  const std::vector<std::string>& options) {
+    const StageKeys keys = keysOf(source, entry, stage, profileName, options);
+    if (auto found = findStage(keys)) return found;
+    auto result = std::make_shared<CompiledStage>();
     compileUncached(source, entry, stage, options, *result);
+    // Only successes are kept: a failure may come from this run's circumstances (a worker that could not start).
+    if (result->ok) diskcache::store(keys.disk, serialise(*result));
+    Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     ++c.compiles;
-    c.entries[key] = result;
+    c.entries[keys.memory] = result;
     return result;
 }
+
+void compileStages(const std::vector<StageRequest>& requests) {
+    std::vector<const StageRequest*> missing;
+    for (const StageRequest& q : requests)
+        if (!findStage(keysOf(q.source, q.entry, q.stage, q.profileName, q.options))) missing.push_back(&q);
+    if (missing.size() < 2) {
+        for (const StageRequest* q : missing) compileStage(q->source, q->entry, q->stage, q->profileName, q->options);
+        return;
+    }
+    // Stages of one text share its preprocessing: done once, before they part.
+    std::set<std::pair<std::string, std::vector<std::string>>> texts;
+    for (const StageRequest* q : missing) texts.insert({q->source, q->options});
+    for (const auto& [source, options] : texts) {
+        std::string out, listing;
+        preprocess(source, options, out, listing);
+    }
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < missing.size(); ++k)
+        threads.emplace_back([q = missing[k]] {
+            try {
+                compileStage(q->source, q->entry, q->stage, q->profileName, q->options);
+            } catch (const std::exception&) {
+                // compiled again, in turn, by its caller
+            }
+        });
+    const StageRequest* first = missing.front();
+    compileStage(first->source, first->entry, first->stage, first->profileName, first->options);
+    for (std::thread& t : threads) t.join();
+}
+
+void startCompiler() { startCompilerProcesses(kCompilerProcesses, initialiseGlslang); }
 
 size_t compileCount() {
     std::lock_guard<std::mutex> lock(cache().mutex);

@@ -60,15 +60,35 @@ bool preprocess(const std::string& source, const std::vector<std::string>& optio
                 std::string& listing);
 
 // Compiles, or returns the earlier result for the same (source, entry,
-// profile, options). Options are compiler arguments ("-DNAME=VALUE",
-// "-UNAME"), applied in order; listings name lines of `source`.
+// profile, options): of this run, or of an earlier one kept on disk
+// (platform/cache). Options are compiler arguments ("-DNAME=VALUE",
+// "-UNAME"), applied in order; listings name lines of `source`. Safe to call
+// from several threads: their compiles run at the same time (startCompiler).
 std::shared_ptr<const CompiledStage> compileStage(const std::string& source, const std::string& entry,
                                                   Stage stage, const std::string& profileName,
                                                   const std::vector<std::string>& options);
 
-// Number of compilations that did not come from the cache.
+struct StageRequest {
+    std::string source, entry;
+    Stage stage = Stage::Vertex;
+    std::string profileName;
+    std::vector<std::string> options;
+};
+// Compiles every request as compileStage does, as many at the same time as
+// there are compiler processes; compileStage then finds them ready. The
+// results are those of compiling them one by one.
+void compileStages(const std::vector<StageRequest>& requests);
+
+// Number of compilations that came from neither cache.
 size_t compileCount();
-// Empties the cache (benchmarks measure first compiles with it).
+// Empties the cache of this run (benchmarks measure first compiles with it).
 void clearCompileCache();
+
+// How many compiles can run at once after startCompiler.
+constexpr int kCompilerProcesses = 2;
+// Forks the compiler processes now, while this process is small (the top
+// of the program), and has them make glslang's tables at once. Without it
+// the first compile starts one.
+void startCompiler();
 
 }  // namespace cgx

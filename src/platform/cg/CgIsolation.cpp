@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 // Present in sanitizer builds only: a sanitizer's report in a worker then
 // ends the worker alone, without the report hooks of this process.
@@ -22,20 +26,13 @@ namespace cgx {
 
 namespace {
 
+using diskcache::getNumber;
+using diskcache::putNumber;
+
 using Clock = std::chrono::steady_clock;
 
 const char kHead[4] = {'C', 'G', 'X', '1'};
 const char kTail[4] = {'D', 'O', 'N', 'E'};
-
-void putNumber(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
-}
-
-uint64_t getNumber(const char* in, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<unsigned char>(in[i])) << (8 * i);
-    return v;
-}
 
 // Writes everything; the link to the compiler process is a socket, written
 // without SIGPIPE.
@@ -178,10 +175,11 @@ Ending work(IsolatedJob job, const std::string& request, int seconds) {
     return e;
 }
 
-// The compiler process: reads a request (job, seconds, request bytes), runs
-// it in a worker, answers (ending, detail, result bytes), until this
+// The compiler process: runs its set-up, then reads a request (job, set-up,
+// seconds, request bytes), runs the job's set-up when it has not run here yet
+// and the job in a worker, answers (ending, detail, result bytes), until this
 // process closes the link.
-[[noreturn]] void serve(int fd) {
+[[noreturn]] void serve(int fd, CompilerSetUp setUp) {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGCHLD, SIG_DFL);
     // A fault ends a worker on its signal, without a core file and without
@@ -197,13 +195,23 @@ Ending work(IsolatedJob job, const std::string& request, int seconds) {
     setrlimit(RLIMIT_CORE, &noCore);
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
 
+    std::vector<CompilerSetUp> done;
+    if (setUp) {
+        setUp();
+        done.push_back(setUp);
+    }
     while (true) {
-        char head[20];
+        char head[28];
         if (!readExact(fd, head, sizeof head, nullptr)) _exit(0);
         const auto job = reinterpret_cast<IsolatedJob>(static_cast<uintptr_t>(getNumber(head, 8)));
-        const int seconds = static_cast<int>(getNumber(head + 8, 4));
-        std::string request(static_cast<size_t>(getNumber(head + 12, 8)), '\0');
+        const auto setUp = reinterpret_cast<CompilerSetUp>(static_cast<uintptr_t>(getNumber(head + 8, 8)));
+        const int seconds = static_cast<int>(getNumber(head + 16, 4));
+        std::string request(static_cast<size_t>(getNumber(head + 20, 8)), '\0');
         if (!readExact(fd, &request[0], request.size(), nullptr)) _exit(0);
+        if (setUp && std::find(done.begin(), done.end(), setUp) == done.end()) {
+            setUp();
+            done.push_back(setUp);
+        }
         const Ending e = work(job, request, seconds);
         std::string reply;
         putNumber(reply, static_cast<uint64_t>(e.end), 1);
@@ -214,18 +222,23 @@ Ending work(IsolatedJob job, const std::string& request, int seconds) {
     }
 }
 
-// This process's end of the link to its compiler process.
+// This process's end of the link to one compiler process.
 class CompilerProcess {
 public:
-    std::mutex mutex;
+    // Starts the compiler process when it is not running; false when it cannot be.
+    bool ready(CompilerSetUp setUp, std::string& failure) {
+        if (owner != getpid()) forget();  // a forked copy of this process: the link is its parent's
+        return fd >= 0 || start(setUp, failure);
+    }
 
     // Sends one job and waits for its answer; false when the compiler process
     // is gone or does not answer in time (it is then stopped).
-    bool ask(IsolatedJob job, const std::string& request, int seconds, Ending& e, std::string& failure) {
-        if (owner != getpid()) forget();  // a forked copy of this process: the link is its parent's
-        if (fd < 0 && !start(failure)) return false;
+    bool ask(IsolatedJob job, CompilerSetUp setUp, const std::string& request, int seconds, Ending& e,
+             std::string& failure) {
+        if (!ready(setUp, failure)) return false;
         std::string message;
         putNumber(message, reinterpret_cast<uintptr_t>(job), 8);
+        putNumber(message, reinterpret_cast<uintptr_t>(setUp), 8);
         putNumber(message, static_cast<uint32_t>(seconds), 4);
         putNumber(message, request.size(), 8);
         message += request;
@@ -252,7 +265,7 @@ public:
     }
 
 private:
-    bool start(std::string& failure) {
+    bool start(CompilerSetUp setUp, std::string& failure) {
         int link[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) {
             failure = std::string("the shader compiler could not be started (") + std::strerror(errno) + ")";
@@ -271,7 +284,7 @@ private:
             close(link[0]);
             if (link[1] != 3 && dup2(link[1], 3) < 0) _exit(1);
             close_range(4, ~0U, 0);
-            serve(3);
+            serve(3, setUp);
         }
         close(link[1]);
         fd = link[0];
@@ -304,10 +317,65 @@ private:
     pid_t owner = getpid();
 };
 
-CompilerProcess& compilerProcess() {
-    static CompilerProcess* process = new CompilerProcess();  // lives as long as the program
-    return *process;
+// The compiler processes, each serving one job at a time: a job takes a
+// free one, or waits for one.
+class CompilerPool {
+public:
+    CompilerProcess& take() {
+        std::unique_lock<std::mutex> lock(mutex);
+        freed.wait(lock, [this] { return !idle.empty() || processes.size() < capacity; });
+        if (idle.empty()) {
+            processes.push_back(std::make_unique<CompilerProcess>());
+            return *processes.back();
+        }
+        CompilerProcess* p = idle.back();
+        idle.pop_back();
+        return *p;
+    }
+
+    void give(CompilerProcess& p) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            idle.push_back(&p);
+        }
+        freed.notify_one();
+    }
+
+    void start(int count, CompilerSetUp setUp) {
+        std::lock_guard<std::mutex> lock(mutex);
+        capacity = std::max(capacity, static_cast<size_t>(std::max(count, 1)));
+        while (processes.size() < capacity) {
+            processes.push_back(std::make_unique<CompilerProcess>());
+            idle.push_back(processes.back().get());
+        }
+        for (CompilerProcess* p : idle) {
+            std::string ignored;  // a process that cannot start now is tried again by its first job
+            p->ready(setUp, ignored);
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::vector<std::unique_ptr<CompilerProcess>> processes;
+    std::vector<CompilerProcess*> idle;
+    size_t capacity = 1;
+};
+
+CompilerPool& compilerPool() {
+    static CompilerPool* pool = new CompilerPool();  // lives as long as the program
+    return *pool;
 }
+
+// A compiler process taken from the pool for one job.
+class TakenProcess {
+public:
+    TakenProcess() : process(compilerPool().take()) {}
+    ~TakenProcess() { compilerPool().give(process); }
+    TakenProcess(const TakenProcess&) = delete;
+    TakenProcess& operator=(const TakenProcess&) = delete;
+    CompilerProcess& process;
+};
 
 std::string signalName(int s) {
     const char* name = strsignal(s);
@@ -316,16 +384,18 @@ std::string signalName(int s) {
 
 }  // namespace
 
+void startCompilerProcesses(int count, CompilerSetUp setUp) { compilerPool().start(count, setUp); }
+
 IsolatedEnd runIsolated(IsolatedJob job, const std::string& request, std::string& out, std::string& failure,
-                        int seconds) {
+                        int seconds, CompilerSetUp setUp) {
     out.clear();
     failure.clear();
-    CompilerProcess& process = compilerProcess();
-    std::lock_guard<std::mutex> lock(process.mutex);
+    TakenProcess taken;
+    CompilerProcess& process = taken.process;
     Ending e;
     // A compiler process that ended by itself is made again, once.
-    bool asked = process.ask(job, request, seconds, e, failure);
-    if (!asked && failure.empty()) asked = process.ask(job, request, seconds, e, failure);
+    bool asked = process.ask(job, setUp, request, seconds, e, failure);
+    if (!asked && failure.empty()) asked = process.ask(job, setUp, request, seconds, e, failure);
     if (!asked) {
         if (failure.empty()) failure = "the shader compiler process ended without an answer";
         return failure.find("could not be started") != std::string::npos ? IsolatedEnd::NotStarted
@@ -353,24 +423,6 @@ IsolatedEnd runIsolated(IsolatedJob job, const std::string& request, std::string
         return IsolatedEnd::NoResult;
     }
     return e.end;
-}
-
-FieldWriter& FieldWriter::put(const std::string& field) { return put(field.data(), field.size()); }
-
-FieldWriter& FieldWriter::put(const void* data, size_t size) {
-    putNumber(text, size, 8);
-    text.append(static_cast<const char*>(data), size);
-    return *this;
-}
-
-bool FieldReader::get(std::string& field) {
-    if (text.size() - at < 8) return false;
-    const uint64_t n = getNumber(text.data() + at, 8);
-    at += 8;
-    if (n > text.size() - at) return false;
-    field = text.substr(at, static_cast<size_t>(n));
-    at += static_cast<size_t>(n);
-    return true;
 }
 
 }  // namespace cgx

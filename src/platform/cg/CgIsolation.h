@@ -5,18 +5,20 @@
 // whatever it did to memory; this process gets the finished result or the
 // reason there is none.
 //
-// The first job forks a compiler process from this one; it keeps only its
-// link to this process and standard output and error, and for each job forks
-// a worker, which runs the job and ends. Every job so starts from the same
-// state (glslang's built-in tables made once, before the compiler process),
-// and a worker forks from a process that stays small, however large this
-// one grows.
+// A compiler process forked from this one (at the program's start, or at the
+// first job) keeps only its link to this process and standard output and
+// error, and for each job forks a worker, which runs the job and ends. Every
+// job so starts from the same state (glslang's built-in tables made once, in
+// the compiler process), and a worker forks from a process that stays small,
+// however large this one grows.
 //
 //   std::string run(const std::string& request);   // runs in the worker
 //   std::string out, failure;
 //   if (cgx::runIsolated(run, request, out, failure) != cgx::IsolatedEnd::Finished)
 //       listing += "error: " + failure + "\n";
 #include <string>
+
+#include "platform/cache/Fields.h"
 
 namespace cgx {
 
@@ -34,34 +36,25 @@ enum class IsolatedEnd {
 // A job: the request's bytes in, the result's bytes out. A plain function, so
 // that the compiler process (a copy of this program) can call it.
 using IsolatedJob = std::string (*)(const std::string& request);
+// What a compiler process does once before the jobs that name it (glslang's
+// tables), so that every worker forks with it done.
+using CompilerSetUp = void (*)();
+
+// Starts `count` compiler processes now, from this process as it is (small,
+// at the top of the program), each running `setUp` at once: up to `count`
+// jobs then run at the same time. Without this call the first job starts one
+// compiler process.
+void startCompilerProcesses(int count, CompilerSetUp setUp);
 
 // Runs job(request) in a worker and hands back its result. Anything but
 // Finished leaves `failure` saying what happened ("the shader compiler
-// crashed (Segmentation fault)"). Calls from several threads take turns.
+// crashed (Segmentation fault)"). Calls from several threads each take a
+// compiler process of their own while there are free ones, else take turns.
 IsolatedEnd runIsolated(IsolatedJob job, const std::string& request, std::string& out, std::string& failure,
-                        int seconds = kIsolatedSeconds);
+                        int seconds = kIsolatedSeconds, CompilerSetUp setUp = nullptr);
 
-// A byte string of length-prefixed fields, the form requests and results
-// cross in.
-class FieldWriter {
-public:
-    FieldWriter& put(const std::string& field);
-    FieldWriter& put(const void* data, size_t size);
-    const std::string& bytes() const { return text; }
-
-private:
-    std::string text;
-};
-
-class FieldReader {
-public:
-    explicit FieldReader(const std::string& bytes) : text(bytes) {}
-    // False when the bytes end before the field does.
-    bool get(std::string& field);
-
-private:
-    const std::string& text;
-    size_t at = 0;
-};
+// Requests and results cross as length-prefixed fields.
+using diskcache::FieldReader;
+using diskcache::FieldWriter;
 
 }  // namespace cgx

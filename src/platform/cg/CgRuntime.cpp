@@ -56,6 +56,12 @@ bool isVertexProfile(CGprofile p) {
 
 bool isKnownProfile(CGprofile p) { return cgGetProfileString(p) != nullptr; }
 
+// The profile of an effect's "compile <profile> <entry>(...)".
+CGprofile effectProfile(const cgx::ProgramAssignment& pa, Stage stage) {
+    if (pa.profile == "latest") return cgGLGetLatestProfile(stage == Stage::Vertex ? CG_GL_VERTEX : CG_GL_FRAGMENT);
+    return cgGetProfile(pa.profile.c_str());
+}
+
 GLuint compileShader(CgContextObject* ctx, Stage stage, const std::string& glsl, std::string& log) {
     auto it = ctx->shaders.find(glsl);
     if (it != ctx->shaders.end()) return it->second;
@@ -476,7 +482,18 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
     auto fx = std::make_unique<CgEffectObject>();
     fx->context = context;
     bool failed = false;
-    // Every program of every pass, compiled and linked now.
+    // Every program of every pass, compiled at the same time first and
+    // linked below, pass by pass.
+    std::vector<cgx::StageRequest> requests;
+    for (const auto& td : desc.techniques)
+        for (const auto& pd : td.passes)
+            for (const cgx::ProgramAssignment* pa : {&pd.vertex, &pd.fragment}) {
+                const Stage stage = pa == &pd.vertex ? Stage::Vertex : Stage::Fragment;
+                const CGprofile profile = effectProfile(*pa, stage);
+                if (pa->present && isKnownProfile(profile) && isVertexProfile(profile) == (stage == Stage::Vertex))
+                    requests.push_back({desc.source, pa->entry, stage, cgGetProfileString(profile), {}});
+            }
+    cgx::compileStages(requests);
     for (const auto& td : desc.techniques) {
         auto tech = std::make_unique<CgTechniqueObject>();
         tech->name = td.name;
@@ -493,9 +510,7 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
             for (const cgx::ProgramAssignment* pa : {&pd.vertex, &pd.fragment}) {
                 if (!pa->present) continue;
                 Stage stage = pa == &pd.vertex ? Stage::Vertex : Stage::Fragment;
-                CGprofile profile = cgGetProfile(pa->profile.c_str());
-                if (pa->profile == "latest")
-                    profile = cgGLGetLatestProfile(stage == Stage::Vertex ? CG_GL_VERTEX : CG_GL_FRAGMENT);
+                CGprofile profile = effectProfile(*pa, stage);
                 if (!isKnownProfile(profile) || isVertexProfile(profile) != (stage == Stage::Vertex)) {
                     listing += "(" + std::to_string(pa->line) + ") : error: unknown profile \"" + pa->profile + "\"\n";
                     failed = true;

@@ -81,6 +81,9 @@ BOOL SwapBuffers(HDC dc);
 // The refresh rate that paced swaps of the window keep: hz when above 0,
 // else the rate of its display mode, else 60.
 void setRefreshRate(HWND window, int hz);
+// GetDeviceCaps(dc, VREFRESH): that refresh rate in Hz; 0 for a dead handle.
+constexpr int VREFRESH = 116;
+int GetDeviceCaps(HDC dc, int index);
 
 // ---- Windows, classes and the message queue ----
 

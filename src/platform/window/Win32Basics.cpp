@@ -101,3 +101,8 @@ BOOL SwapBuffers(HDC dc) {
 void setRefreshRate(HWND window, int hz) {
     if (WindowHandle* w = liveWindow(window)) w->refreshRate = hz;
 }
+
+int GetDeviceCaps(HDC dc, int index) {
+    WindowHandle* w = liveWindow(dc);
+    return w && index == VREFRESH ? refreshRateOf(w) : 0;
+}
