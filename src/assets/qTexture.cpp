@@ -88,7 +88,7 @@ const char* glText(GLenum name) {
 // mipmapped them.
 diskcache::Key keptKey(const qFileBuffer& file, bool compress, bool mipmap, bool clampToEdge) {
     diskcache::Key key("texture");
-    key.add("layout 1")
+    key.add("layout 2")
         .add(diskcache::programIdentity({"libturbojpeg", "libjpeg", "libpng", "libGLU", "_dri.so", "libgallium"}))
         .add(glText(GL_VENDOR))
         .add(glText(GL_RENDERER))
@@ -211,6 +211,31 @@ GLuint startUpload(const std::string& file, bool mipmap, bool clampToEdge) {
     // Without a mipmap chain a mipmapping filter would leave the texture incomplete.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     return texture;
+}
+
+// The bound compressed texture's levels, each replaced by the texels it
+// holds: the same picture, which a software renderer samples without
+// decoding blocks at every fetch.
+void keepDecoded(bool mipmap) {
+    std::vector<std::vector<unsigned char>> levels;
+    std::vector<std::pair<GLint, GLint>> sizes;
+    for (GLint level = 0; level < 32; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        if (w <= 0 || h <= 0) break;
+        levels.emplace_back(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        sizes.emplace_back(w, h);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+        if (w == 1 && h == 1) break;
+    }
+    const bool generates = mipmap && epoxy_has_gl_extension("GL_SGIS_generate_mipmap");
+    // Level 0 given anew must not make the others again.
+    if (generates) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    for (size_t level = 0; level < levels.size(); ++level)
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, sizes[level].first, sizes[level].second, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, levels[level].data());
+    if (generates) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
 }
 
 // A texture made of kept levels, left as qTexture::upload leaves its own.
@@ -417,6 +442,7 @@ unsigned int qTexture::upload(const std::string& file, int channels, int width, 
         }
     }
     glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    if (internal == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) keepDecoded(mipmap);
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;

@@ -28,6 +28,17 @@ const SizeCase kSizes[] = {
     {"data\\s300x600intel.png", 300, 600, 4, 256, 512, true},
 };
 
+// 64 x 64 RGB of no pattern, top row first.
+Image noiseImage() {
+    Image noise{64, 64, 3, {}};
+    unsigned seed = 7;
+    for (int i = 0; i < 64 * 64 * 3; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.pixels.push_back(static_cast<unsigned char>(seed >> 16));
+    }
+    return noise;
+}
+
 std::string archiveName(const std::string& file) {
     std::string s = file;
     for (char& c : s)
@@ -44,6 +55,7 @@ protected:
                                                                 c.channels == 3 ? std::initializer_list<unsigned char>{0, 200, 0}
                                                                                 : std::initializer_list<unsigned char>{0, 200, 0, 255}));
         entries["data/bands.png"] = encodePng(twoBandImage(4, 4, {255, 0, 0}, {0, 0, 255}));
+        entries["data/noise.png"] = encodePng(noiseImage());
         // The same picture as a BMP: stored bottom-up in the file, still flipped once.
         entries["data/bands.bmp"] = encodeBmp(twoBandImage(4, 4, {255, 0, 0}, {0, 0, 255}));
         Image rgb2x2{2, 2, 3, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}};
@@ -130,8 +142,10 @@ TEST_F(TextureGL, SidesAreCutToPowersOfTwoAndIntelToAtMost512) {
         ASSERT_TRUE(t.load(true, true, false));
         EXPECT_EQ(level(t.id, 0, GL_TEXTURE_WIDTH), c.expectedWidth);
         EXPECT_EQ(level(t.id, 0, GL_TEXTURE_HEIGHT), c.expectedHeight);
-        // Intel never gets compressed textures.
-        EXPECT_EQ(level(t.id, 0, GL_TEXTURE_COMPRESSED), c.intel ? 0 : 1);
+        // Intel never gets compressed textures; the others keep the texels
+        // their compressed form gives, uncompressed.
+        EXPECT_EQ(level(t.id, 0, GL_TEXTURE_COMPRESSED), 0);
+        EXPECT_EQ(level(t.id, 0, GL_TEXTURE_INTERNAL_FORMAT), c.intel ? (c.channels == 3 ? GL_RGB : GL_RGBA) : GL_RGBA8);
         // The colour survives the scaling.
         EXPECT_NEAR(drawn(t.id, 16)[1], 200, 4);
     }
@@ -163,10 +177,10 @@ TEST_F(TextureGL, UploadedStateOfEachFlagSet) {
     qTexture packed;
     packed.name = "data\\green8b.png";
     ASSERT_TRUE(packed.load(true, true, false));
-    EXPECT_EQ(level(packed.id, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    EXPECT_EQ(level(packed.id, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
     EXPECT_EQ(param(packed.id, GL_TEXTURE_WRAP_S), GL_REPEAT);
-    // Every level of the chain is compressed too, so the texture is complete when minified.
-    EXPECT_EQ(level(packed.id, 2, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    // Every level of the chain is kept too, so the texture is complete when minified.
+    EXPECT_EQ(level(packed.id, 2, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
     EXPECT_EQ(drawn(packed.id, 2), (std::vector<int>{0, 255, 0, 255}));
     EXPECT_EQ(drawn(packed.id, 32), (std::vector<int>{0, 255, 0, 255}));
 
@@ -176,6 +190,54 @@ TEST_F(TextureGL, UploadedStateOfEachFlagSet) {
     ASSERT_TRUE(single.load(false, false, false));
     EXPECT_EQ(param(single.id, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(drawn(single.id, 2), (std::vector<int>{0, 255, 0, 255}));
+}
+
+// A compressed picture keeps, level by level, the texels of the compressed
+// texture the driver makes of it, uncompressed (a software renderer samples
+// them without decoding a block at every fetch): it draws the same, shrunk
+// or magnified.
+TEST_F(TextureGL, CompressedPicturesKeepTheTexelsOfTheirCompressedForm) {
+    const Image noise = noiseImage();
+    qTexture kept;
+    kept.name = "data\\noise.png";
+    ASSERT_TRUE(kept.load(true, true, false));
+    // What the driver makes of the same rows, bottom row first as the loader uploads them.
+    Image flipped = noise;
+    for (int y = 0; y < 64; ++y)
+        std::copy(noise.pixels.begin() + (63 - y) * 64 * 3, noise.pixels.begin() + (64 - y) * 64 * 3,
+                  flipped.pixels.begin() + y * 64 * 3);
+    GLuint compressed = 0;
+    glGenTextures(1, &compressed);
+    glBindTexture(GL_TEXTURE_2D, compressed);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 flipped.pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_EQ(level(compressed, 0, GL_TEXTURE_COMPRESSED), 1);
+    for (int lvl = 0, side = 64; side >= 1; ++lvl, side /= 2) {
+        SCOPED_TRACE("level " + std::to_string(lvl));
+        EXPECT_EQ(level(kept.id, lvl, GL_TEXTURE_COMPRESSED), 0);
+        std::vector<unsigned char> a(static_cast<size_t>(side) * side * 4), b(a.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glBindTexture(GL_TEXTURE_2D, kept.id);
+        glGetTexImage(GL_TEXTURE_2D, lvl, GL_RGBA, GL_UNSIGNED_BYTE, a.data());
+        glBindTexture(GL_TEXTURE_2D, compressed);
+        glGetTexImage(GL_TEXTURE_2D, lvl, GL_RGBA, GL_UNSIGNED_BYTE, b.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_EQ(a, b);
+    }
+    for (int quad : {5, 23, 64}) {
+        SCOPED_TRACE("drawn " + std::to_string(quad) + " pixels wide");
+        drawn(kept.id, quad);
+        const auto fromKept = gl.readPixels();
+        drawn(compressed, quad);
+        EXPECT_EQ(gl.readPixels(), fromKept);
+    }
+    glDeleteTextures(1, &compressed);
 }
 
 TEST_F(TextureGL, UploadLeavesTexturingOffAndUnitZeroUnbound) {

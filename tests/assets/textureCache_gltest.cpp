@@ -67,6 +67,24 @@ Levels levelsOf(GLuint id) {
     return out;
 }
 
+// Every level's texels as RGBA, whatever the texture holds them in.
+std::vector<std::vector<unsigned char>> texelsOf(GLuint id) {
+    std::vector<std::vector<unsigned char>> out;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint k = 0; k < 16; ++k) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, k, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, k, GL_TEXTURE_HEIGHT, &h);
+        if (w == 0) break;
+        out.emplace_back(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        glGetTexImage(GL_TEXTURE_2D, k, GL_RGBA, GL_UNSIGNED_BYTE, out.back().data());
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return out;
+}
+
 // A picture whose texels all differ, so that a level made differently shows.
 Image pattern(int width, int height, int channels, int seed) {
     Image img{width, height, channels, {}};
@@ -137,7 +155,11 @@ TEST_F(TextureCacheGL, KeptLevelsAreTheLevelsLoadingMakes) {
         const Levels reference = uncached(l);
         ASSERT_FALSE(reference.levels.empty());
         EXPECT_EQ(reference.levels.size() > 1, l.mipmap);
-        EXPECT_EQ(reference.levels[0].compressed != 0, l.compress);
+        // Compressed pictures are kept as the texels their compressed form gives.
+        EXPECT_EQ(reference.levels[0].compressed, 0);
+        if (l.compress) {
+            EXPECT_EQ(reference.levels[0].internal, GL_RGBA8);
+        }
 
         progressScreen.enable = true;  // untextured: counts every step
         const uint32_t steps = progressScreen.count;
@@ -217,7 +239,8 @@ TEST_F(TextureCacheGL, WithoutAWritableFolderEveryLoadMakesTheLevels) {
 
 // The upload specifies level 0 once, in its final format: the texture is the
 // one that specifying it first uncompressed and then again (each time
-// making the mipmap chain) gives.
+// making the mipmap chain) gives; compressed, its texels are those of that
+// compressed texture, kept uncompressed.
 TEST_F(TextureCacheGL, UploadGivesTheTextureOfSpecifyingLevelZeroTwice) {
     for (int channels : {3, 4})
         for (bool compress : {true, false}) {
@@ -241,7 +264,12 @@ TEST_F(TextureCacheGL, UploadGivesTheTextureOfSpecifyingLevelZeroTwice) {
             glBindTexture(GL_TEXTURE_2D, 0);
             const GLuint once =
                 qTexture::upload("data\\x", channels, img.width, img.height, img.pixels.data(), compress, true, false);
-            EXPECT_EQ(levelsOf(once), levelsOf(twice));
+            if (compress) {
+                EXPECT_EQ(texelsOf(once), texelsOf(twice));
+                EXPECT_EQ(levelsOf(once).parameters, levelsOf(twice).parameters);
+            } else {
+                EXPECT_EQ(levelsOf(once), levelsOf(twice));
+            }
             EXPECT_GT(levelsOf(once).levels.size(), 5u);
         }
 }
