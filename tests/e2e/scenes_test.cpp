@@ -85,25 +85,40 @@ TEST(ScenesE2E, UnknownLightTypeAsksAndNoEndsTheProgram) {
     }
 }
 
-// A material effect on which the shader compiler crashes is a compile error:
-// the compilation box, code 1, and a listing that names the line.
-TEST(ScenesE2E, MaterialThatCrashesTheCompilerEndsWithTheCompilationBox) {
-    ProgramRunner p;
-    auto entries = showWithPart1("<scene><material name=\"m\"/><geomobject name=\"cube\" material_ref=\"0\"/></scene>");
-    entries["data/material.cgfx"] =
-        "float4 psMain() : COLOR { return 1; }\n"
-        "float4 vsMain(float1 n : NORMAL) : POSITION { float4x4 m = 1; return mul(m, n); }\n"
-        "technique t { pass { VertexProgram = compile arbvp1 vsMain(); FragmentProgram = compile arbfp1 psMain(); } }\n";
-    p.writeArchive(entries);
-    ProgramResult r = p.run(90);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.errLines(),
-              (Lines{"Cg compilation error: Program: data\\material.cgfx", "Situation: creating effect",
-                     "Error: The compile returned an error.",
-                     "(2) : error: the shader compiler crashed (Segmentation fault) on the source up to this line and "
-                     "gave no message of its own",
-                     ""}));
+// A material effect that does not compile, however it fails (here: text that
+// is not Cg at all, and a source on which the shader compiler crashes), is a
+// compile error: the compilation box, code 1, and a listing that names the line.
+TEST(ScenesE2E, MaterialEffectThatDoesNotCompileEndsWithTheCompilationBox) {
+    struct Case {
+        const char* what;
+        std::string effect;
+        Lines listing;
+    };
+    const Case cases[] = {
+        {"not an effect", "this is { not an effect",
+         {"(1) : error: 'declaration' : Expected ", "(1): error at column 10, HLSL parsing failed."}},
+        {"a compiler crash",
+         "float4 psMain() : COLOR { return 1; }\n"
+         "float4 vsMain(float1 n : NORMAL) : POSITION { float4x4 m = 1; return mul(m, n); }\n"
+         "technique t { pass { VertexProgram = compile arbvp1 vsMain(); FragmentProgram = compile arbfp1 psMain(); } }\n",
+         {"(2) : error: the shader compiler crashed (Segmentation fault) on the source up to this line and "
+          "gave no message of its own"}},
+    };
+    for (const Case& c : cases) {
+        ProgramRunner p;
+        auto entries =
+            showWithPart1("<scene><material name=\"m\"/><geomobject name=\"cube\" material_ref=\"0\"/></scene>");
+        entries["data/material.cgfx"] = c.effect;
+        p.writeArchive(entries);
+        ProgramResult r = p.run(90);
+        EXPECT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.err;
+        Lines expected{"Cg compilation error: Program: data\\material.cgfx", "Situation: creating effect",
+                       "Error: The compile returned an error."};
+        expected.insert(expected.end(), c.listing.begin(), c.listing.end());
+        expected.push_back("");
+        EXPECT_EQ(r.errLines(), expected) << c.what;
+    }
 }
 
 TEST(ScenesE2E, SampleShowRunsWithTheShaderNodeDisabled) {
