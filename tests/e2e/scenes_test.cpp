@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
 #include "support/ShowArchive.h"
+#include "support/SteppedShow.h"
 #include "support/TestSupport.h"
 
 using testsupport::ProgramResult;
@@ -137,19 +136,14 @@ TEST(ScenesE2E, SampleShowRunsWithTheShaderNodeDisabled) {
     testsupport::ScopedEnv display{"DISPLAY", server.name};
     ProgramRunner p;
     p.writeArchive(entries, true);
+    p.setEnv("MORVANE_FRAME_STEP", "0.3");
     ASSERT_TRUE(p.start());
     std::string window = p.waitForProgramWindow(60);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;
-    // Frames run: the debug title turns to the show's time, and the show keeps going.
-    bool frames = false;
-    for (int i = 0; i < 1200 && p.running() && !frames; ++i) {
-        std::string title = ProgramRunner::windowTitle(window);
-        frames = title.size() > 7 && title[2] == ':' && title[5] == ' ';
-        if (!frames) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(frames) << p.wait(0).err;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ASSERT_TRUE(p.running()) << p.wait(0).err;
+    // Frames run: the debug title shows the show's time going on through the
+    // opening fade into part one.
+    testsupport::SteppedShow show(p, window, 0.3, 5);
+    ASSERT_TRUE(show.playUntil(8)) << show.failure() << "\n" << p.wait(0).err;
     EXPECT_TRUE(ProgramRunner::sendKey(window, "Escape"));
     ProgramResult r = p.wait(60);
     EXPECT_EQ(r.exitCode, 0) << r.err;
