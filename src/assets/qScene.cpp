@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -13,13 +14,17 @@
 #include "assets/qSceneContext.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "platform/cg/CgCompiler.h"
 #include "platform/window/GLLoader.h"
 
+int sceneLightLimit(int glLights) {
+    return glLights > 0 ? std::min(glLights, cgx::kMaxLights) : cgx::kMaxLights;
+}
+
 int maxSceneLights() {
-    if (!glLoaderInit()) return 8;
     GLint n = 0;
-    glGetIntegerv(GL_MAX_LIGHTS, &n);
-    return n > 0 ? n : 8;
+    if (glLoaderInit()) glGetIntegerv(GL_MAX_LIGHTS, &n);
+    return sceneLightLimit(n);
 }
 
 namespace {
@@ -116,7 +121,7 @@ void qScene::readLights(TiXmlNode* root) {
         if (static_cast<int>(lights.size()) >= limit) {
             int more = 0;
             for (; n; n = n->NextSibling("lightobject")) ++more;
-            std::fprintf(stderr, "Morvane: %s: OpenGL offers %d lights; %d more light elements are left out\n",
+            std::fprintf(stderr, "Morvane: %s: %d lights can be drawn; %d more light elements are left out\n",
                          fileName.c_str(), limit, more);
             return;
         }

@@ -57,6 +57,8 @@ private:
     void readLights(TiXmlNode* root);
 };
 
-// The number of GL lights a scene may use: GL_MAX_LIGHTS of the current
-// context, 8 without one.
+// The number of lights a scene may use: the smaller of the GL's (its
+// GL_MAX_LIGHTS, none known when 0 or less) and the shaders' eight.
+int sceneLightLimit(int glLights);
+// sceneLightLimit of the current context's GL_MAX_LIGHTS.
 int maxSceneLights();

@@ -4,9 +4,9 @@
 #include <tinyxml.h>
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
+#include "core/qXmlNode.h"
 #include "core/textUtil.h"
 
 float frac(float x) {
@@ -222,14 +222,10 @@ std::string vec2ToString(const Vec2& v) {
 }
 
 bool readValueVec3Strict(Vec3& out, TiXmlNode* parent, const std::string& tag) {
-    if (!parent) return false;
-    TiXmlNode* child = parent->FirstChild(tag.c_str());
-    TiXmlElement* e = child ? child->ToElement() : nullptr;
-    if (!e) return false;
-    const TiXmlAttribute* a = e->FirstAttribute();
-    if (!a || std::strcmp(a->Name(), "value") != 0) return false;
+    const char* v = valueAttribute(parent, tag);
+    if (!v) return false;
     float values[3];
-    int n = scanFloats(a->Value(), values, 3, ',');
+    int n = scanFloats(v, values, 3, ',');
     for (int i = 0; i < n; ++i) out[i] = values[i];
     return n == 3;
 }

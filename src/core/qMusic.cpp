@@ -1,6 +1,8 @@
 #include "core/qMusic.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/globals.h"
 #include "core/messages.h"
@@ -43,6 +45,9 @@ void qMusic::open() {
 }
 
 void qMusic::play() {
+    frameStep = frameStepSetting(std::getenv("MORVANE_FRAME_STEP"));
+    stepOrigin = 0;
+    stepFrames = 0;
     if (!stream) {
         origin = milliseconds();
         return;
@@ -51,11 +56,18 @@ void qMusic::play() {
     end = static_cast<float>(
         BASS_ChannelBytes2Seconds(stream, static_cast<uint32_t>(BASS_ChannelGetLength(stream, BASS_POS_BYTE))));
     BASS_ChannelPlay(stream, demo.repeat ? 1 : 0);
+    if (frameStep > 0) BASS_ChannelPause(stream);
     seek(start);
     checkError();
 }
 
 void qMusic::updateTime() {
+    if (frameStep > 0) {
+        const double at = stepOrigin + static_cast<double>(stepFrames) * frameStep;
+        time = static_cast<float>(at);
+        if (stream) moveTrack(at);
+        return;
+    }
     if (stream) {
         time = static_cast<float>(
             BASS_ChannelBytes2Seconds(stream, static_cast<uint32_t>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE))));
@@ -85,10 +97,21 @@ void qMusic::handleKeys() {
 }
 
 void qMusic::seek(float seconds) {
-    BASS_ChannelSetPosition(stream, BASS_ChannelSeconds2Bytes(stream, static_cast<double>(seconds)), BASS_POS_BYTE);
+    // The stepped clock goes where the track can go; elsewhere both stay.
+    if (moveTrack(seconds) && frameStep > 0) {
+        stepOrigin = seconds;
+        stepFrames = 0;
+    }
 }
 
-void qMusic::endFrame() { lastTime = time; }
+bool qMusic::moveTrack(double seconds) {
+    return BASS_ChannelSetPosition(stream, BASS_ChannelSeconds2Bytes(stream, seconds), BASS_POS_BYTE) != 0;
+}
+
+void qMusic::endFrame() {
+    lastTime = time;
+    if (frameStep > 0 && !paused) ++stepFrames;
+}
 
 float qMusic::deltaTime() const { return time - lastTime; }
 
@@ -101,6 +124,15 @@ bool qMusic::checkError() {
     int code = BASS_ErrorGetCode();
     if (code == 0) return false;
     fatalError("BASS ERROR!\n%s", bassErrorText(code));
+}
+
+double frameStepSetting(const char* text) {
+    if (!text) return 0;
+    char* rest = nullptr;
+    const double step = std::strtod(text, &rest);
+    if (rest == text || *rest != '\0' || !(step > 0) || !std::isfinite(step))
+        fatalError("MORVANE_FRAME_STEP=%s IS NOT A POSITIVE NUMBER OF SECONDS", text);
+    return step;
 }
 
 const char* bassErrorText(int code) {

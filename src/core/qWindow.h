@@ -39,7 +39,8 @@ public:
     // Diagnostic switches read by run() from the environment, for the
     // end-to-end and benchmark runs: MORVANE_GL_CHECK=1 ends the program with
     // a message when a frame leaves GL changed (glFrameState.h);
-    // MORVANE_FRAMES=N quits after N frames.
+    // MORVANE_FRAMES=N quits after N frames. (MORVANE_FRAME_STEP is the
+    // music clock's, qMusic.h.)
     bool checkGLState = false;
     long frameLimit = 0;
     long framesDrawn = 0;

@@ -174,20 +174,19 @@ namespace {
 // Zero bytes after the text handed to the XML library (see loadBuffer).
 constexpr size_t kParsePadding = 4;
 
-// The first attribute's value when the child element `name` exists and its
-// first attribute is "value"; null otherwise.
-const char* valueOf(TiXmlNode* parent, const std::string& name) {
-    if (!parent) return nullptr;
-    TiXmlElement* e = parent->FirstChildElement(name.c_str());
+}  // namespace
+
+const char* valueAttribute(TiXmlNode* parent, const std::string& name) {
+    TiXmlNode* child = parent ? parent->FirstChild(name.c_str()) : nullptr;
+    TiXmlElement* e = child ? child->ToElement() : nullptr;
     if (!e) return nullptr;
     const TiXmlAttribute* a = e->FirstAttribute();
     if (!a || std::strcmp(a->Name(), "value") != 0) return nullptr;
     return a->Value();
 }
-}  // namespace
 
 bool readValueVec3(TiXmlNode* parent, const std::string& name, float out[3]) {
-    const char* v = valueOf(parent, name);
+    const char* v = valueAttribute(parent, name);
     if (!v) return false;
     float values[3];
     int n = scanFloats(v, values, 3, ',');
@@ -196,7 +195,7 @@ bool readValueVec3(TiXmlNode* parent, const std::string& name, float out[3]) {
 }
 
 bool readValueFloat(TiXmlNode* parent, const std::string& name, float& out) {
-    const char* v = valueOf(parent, name);
+    const char* v = valueAttribute(parent, name);
     if (!v) return false;
     double d = 0;
     scanDoubles(v, &d, 1);
@@ -205,7 +204,7 @@ bool readValueFloat(TiXmlNode* parent, const std::string& name, float& out) {
 }
 
 bool readValueInt(TiXmlNode* parent, const std::string& name, int& out) {
-    const char* v = valueOf(parent, name);
+    const char* v = valueAttribute(parent, name);
     if (!v) return false;
     int i;
     if (scanInts(v, &i, 1) == 1) out = i;
@@ -213,7 +212,7 @@ bool readValueInt(TiXmlNode* parent, const std::string& name, int& out) {
 }
 
 bool readValueString(TiXmlNode* parent, const std::string& name, std::string& out) {
-    const char* v = valueOf(parent, name);
+    const char* v = valueAttribute(parent, name);
     if (!v) return false;
     out = v;
     return true;

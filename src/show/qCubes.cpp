@@ -30,13 +30,16 @@ void qCubes::draw(float time, float from, float to) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(offset[0], offset[1], offset[2]);
+    // A bound that is not a number draws nothing: clamping lets it through.
+    const bool inRange = !std::isnan(from) && !std::isnan(to);
     to = clamp01(to);
     from = clamp01(from);
-    const float bound = static_cast<float>(count) * to;
+    const float bound = inRange ? static_cast<float>(count) * to : 0.0f;
     // The instance array always holds `count` entries; the bound keeps a
     // count set larger by hand from reading past it.
     const float last = std::min(bound, static_cast<float>(instances.size()));
-    for (unsigned i = static_cast<unsigned>(static_cast<float>(count) * from); static_cast<float>(i) < last; ++i) {
+    const unsigned first = inRange ? static_cast<unsigned>(static_cast<float>(count) * from) : 0;
+    for (unsigned i = first; static_cast<float>(i) < last; ++i) {
         CubeInstance& c = instances[i];
         animate(&c, time, i);
         if (!inView(c)) continue;

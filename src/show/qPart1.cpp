@@ -91,7 +91,9 @@ void qPart1::gather(float g) {
 }
 
 void qPart1::gatherAt(float t) {
-    if (gatheringTime > 0) gather(t / gatheringTime);
+    // With no time to gather the quotient would be infinite or not a number,
+    // which leaves the cubes as they are; a negative time gathers backwards.
+    if (gatheringTime != 0) gather(t / gatheringTime);
 }
 
 void qPart1::drawCubes(float t) {

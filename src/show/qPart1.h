@@ -28,11 +28,13 @@ public:
     // Lays out the cubes' start and grid tables from srand(0).
     void layCubes();
     // Moves every cube to where it is at g = t / gathering time: for g in
-    // [0, 1] (and below 0) an ease from start to grid with the turn falling
-    // to none; above 1 or not a number the cubes stay as they are.
+    // [0, 1] an ease from start to grid with the turn falling to none; below
+    // 0 placed as at |g| and turned beyond the start rotation; above 1 or not
+    // a number the cubes stay as they are.
     void gather(float g);
-    // The gathering at local time t: g = t / gathering time. Without time to
-    // gather (a window of 2 s or less) the cubes keep where they are.
+    // The gathering at local time t: g = t / gathering time. A window of
+    // 2 s gives no time to gather (the cubes keep where they are), a shorter
+    // one a negative time.
     void gatherAt(float t);
 
     qBitmap blackQuad;

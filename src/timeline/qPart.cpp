@@ -8,10 +8,12 @@
 qPart::qPart(const char* partName) : qXmlNode("part", partName) {}
 
 qPart::~qPart() {
-    for (auto& entry : resources) delete entry.second;
+    // What borrows the resources goes first: the demo's parts and fades use
+    // its shared scenes, materials and pictures, animations write into them.
     for (qPart* part : parts) delete part;
-    for (qAnimation* animation : animations) delete animation;
     for (qFade* fade : fades) delete fade;
+    for (qAnimation* animation : animations) delete animation;
+    for (auto& entry : resources) delete entry.second;
 }
 
 void qPart::readParameters() {

@@ -297,8 +297,14 @@ TEST_F(SceneFile, LightsBeyondWhatGLOffersAreLeftOutWithOneNote) {
     const int limit = maxSceneLights();
     ASSERT_EQ(static_cast<int>(s->lights.size()), limit);
     EXPECT_EQ(s->lights.back()->index, limit - 1);
-    EXPECT_EQ(err, "Morvane: data\\scenes\\test.xml: OpenGL offers " + std::to_string(limit) + " lights; " +
+    EXPECT_EQ(err, "Morvane: data\\scenes\\test.xml: " + std::to_string(limit) + " lights can be drawn; " +
                        std::to_string(11 - limit) + " more light elements are left out\n");
+    // The shaders read eight: a GL that offers more still gives eight, so no
+    // material's effect reads past them.
+    struct Case {
+        int gl, limit;
+    } cases[] = {{16, 8}, {8, 8}, {6, 6}, {0, 8}};
+    for (const Case& c : cases) EXPECT_EQ(sceneLightLimit(c.gl), c.limit) << c.gl;
 }
 
 TEST_F(SceneFile, ObjectsAreReadWhateverTheOrderOfKinds) {

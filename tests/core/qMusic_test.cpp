@@ -8,6 +8,8 @@
 #include "core/globals.h"
 #include "platform/audio/Bass.h"
 #include "platform/window/Win32.h"
+#include "support/FatalTrap.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestSupport.h"
 #include "support/ToneMp3.h"
 
@@ -321,4 +323,80 @@ TEST_F(Music, AnotherTrackFromTheArchive) {
     m.open();
     EXPECT_FLOAT_EQ(m.end, 1.0f);
     EXPECT_EQ(BASS_ChannelGetLength(m.stream, BASS_POS_BYTE), 22050u * 2);
+}
+
+// MORVANE_FRAME_STEP: the clock counts frames, not time; keys act on it as
+// on the track, which stands silent at the clock's time.
+TEST_F(Music, FrameStepClockCountsFramesWhateverTheTimeBetweenThem) {
+    ScopedEnv stepped("MORVANE_FRAME_STEP", "0.125");
+    qMusic m(nullptr);
+    m.start = 0.25f;
+    m.step = 0.25f;
+    m.open();
+    m.play();
+    EXPECT_EQ(m.frameStep, 0.125);
+    EXPECT_EQ(BASS_ChannelIsActive(m.stream), BASS_ACTIVE_PAUSED) << "nothing is heard";
+    const auto trackTime = [&] {
+        return BASS_ChannelBytes2Seconds(m.stream, BASS_ChannelGetPosition(m.stream, BASS_POS_BYTE));
+    };
+    for (int frame = 0; frame < 4; ++frame) {
+        m.updateTime();
+        EXPECT_EQ(m.time, 0.25f + 0.125f * static_cast<float>(frame)) << frame;
+        if (frame > 0) {
+            EXPECT_EQ(m.deltaTime(), 0.125f) << frame;
+        }
+        sleepMs(frame * 30);
+        m.updateTime();
+        EXPECT_EQ(m.time, 0.25f + 0.125f * static_cast<float>(frame)) << "time alone moves nothing, " << frame;
+        EXPECT_NEAR(trackTime(), m.time, 1.0 / 44100) << frame;
+        m.endFrame();
+    }
+    // The spectrum is the track's at that time.
+    m.getFFT(BASS_DATA_FFT1024);
+    EXPECT_EQ(std::max_element(m.fftBuffers[2], m.fftBuffers[2] + 512) - m.fftBuffers[2], 32);
+
+    // Paused frames stand; seeks move the clock by the music's step, paused or not.
+    struct Key {
+        int key;
+        float after;  // the next frame's time
+    };
+    const Key keys[] = {{VK_SPACE, 0.75f}, {0, 0.75f},      {VK_RIGHT, 1.0f},
+                        {VK_SPACE, 1.125f}, {VK_LEFT, 1.0f}, {0, 1.125f}};
+    for (const Key& k : keys) {
+        m.updateTime();
+        if (k.key) press(k.key);
+        m.handleKeys();
+        m.endFrame();
+        m.updateTime();
+        EXPECT_EQ(m.time, k.after) << "after key " << k.key;
+    }
+    // A seek the track cannot follow moves neither.
+    m.seek(-1);
+    m.updateTime();
+    EXPECT_EQ(m.time, 1.125f);
+}
+
+TEST_F(Music, FrameStepWithoutMusicCountsFromZero) {
+    ScopedEnv stepped("MORVANE_FRAME_STEP", "0.5");
+    qMusic m(nullptr);
+    m.enable = false;
+    m.open();
+    m.play();
+    for (float expected : {0.0f, 0.5f, 1.0f}) {
+        m.updateTime();
+        EXPECT_EQ(m.time, expected);
+        m.endFrame();
+    }
+}
+
+TEST_F(Music, FrameStepSettingIsAPositiveNumberOfSeconds) {
+    EXPECT_EQ(frameStepSetting(nullptr), 0.0);
+    EXPECT_EQ(frameStepSetting("0.04"), 0.04);
+    EXPECT_EQ(frameStepSetting("2"), 2.0);
+    for (const char* bad : {"", "fast", "0", "-0.5", "0.1s", "inf", "nan"}) {
+        auto ending = testsupport::catchFatal([&] { frameStepSetting(bad); });
+        ASSERT_TRUE(ending) << bad;
+        EXPECT_EQ(ending->code, -1) << bad;
+        EXPECT_EQ(ending->text, "MORVANE_FRAME_STEP=" + std::string(bad) + " IS NOT A POSITIVE NUMBER OF SECONDS");
+    }
 }

@@ -356,7 +356,8 @@ TEST(Nodes, ConstructorsAndDefaults) {
 
 TEST_F(NodeXml, ValueElementReaders) {
     load("<s><v3 value='1,2,3'/><v2 value='4,5'/><f value='2.5'/><fx value='x'/><i value='7'/>"
-         "<ix value='x'/><str value=' a b '/><late other='1' value='9'/><empty/></s>");
+         "<ix value='x'/><str value=' a b '/><late other='1' value='9'/><empty/>"
+         "<!--hidden--><hidden value='1,1,1'/>said<said value='1,1,1'/></s>");
     float v[3] = {9, 9, 9};
     EXPECT_TRUE(readValueVec3(root, "v3", v));
     EXPECT_EQ(v[0], 1);
@@ -383,8 +384,9 @@ TEST_F(NodeXml, ValueElementReaders) {
     EXPECT_TRUE(readValueString(root, "str", s));
     EXPECT_EQ(s, " a b ");
 
-    // Missing, no attribute, or "value" not first: false and unchanged.
-    for (const char* name : {"late", "empty", "missing"}) {
+    // Missing, no attribute, "value" not first, or the first node of the
+    // name a comment or a text: false and unchanged.
+    for (const char* name : {"late", "empty", "missing", "hidden", "said"}) {
         f = 9;
         i = 9;
         s = "old";

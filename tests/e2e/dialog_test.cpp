@@ -217,9 +217,10 @@ TEST_F(DialogE2E, MouseChoicesAndKeysOnADroppedList) {
     Program program(dir.path(), dialogXml(title), display.name);
     std::string window = waitFor(title, 20, program);
     ASSERT_FALSE(window.empty()) << program.stderrText();
+    // The dialog takes one input event a frame where it happened, so clicks
+    // and keys act in order however fast they come.
     auto click = [&](int x, int y) {
         xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     };
     // Pixel positions of the controls: dialog units times 1.5 across and 13/8 down.
     click(202, 15);   // vsync
@@ -227,9 +228,7 @@ TEST_F(DialogE2E, MouseChoicesAndKeysOnADroppedList) {
     click(300, 58);   // texture size list drops down
     click(300, 101);  // its third item, 1024
     click(300, 58);   // dropped down again
-    xdo("key --window " + window + " Escape");  // only closes the list
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(program.running());
+    xdo("key --window " + window + " Escape");  // only closes the list: Return then starts
     xdo("key --window " + window + " Return");
     EXPECT_EQ(program.waitExit(20), 0);
     const std::string log = program.stderrText();

@@ -22,8 +22,13 @@ std::string content(const std::string& relative) {
 const char* const kEffectFiles[] = {"gaussianblur.cg", "drain.cg",       "fishEye.cg", "glitch.cg",
                                     "pixel.cg",        "radialblur.cg", "ripple.cg",  "motionblur.cg"};
 
+// The clock's step a frame (MORVANE_FRAME_STEP): the shows below last 0.05 s,
+// six frames on any machine.
+const char* const kFrameStep = "0.01";
+
 // A show of a few frames of part one whose part holds, besides what the part
 // draws, one effect of every type, one of them driven by an animation.
+
 std::map<std::string, std::string> effectsShow(const std::string& opengl, const std::string& window) {
     std::string part = "<part name=\"part1\" start=\"0\" end=\"1\" enable=\"1\">" + testsupport::partOneResources();
     for (const char* type : {"blur", "drain", "fishEye", "glitch", "pixel", "radialBlur", "ripple", "motionBlur"})
@@ -57,6 +62,7 @@ TEST_P(EffectsShow, LoadsAndEnds) {
     const TargetCase& c = GetParam();
     ProgramRunner p;
     p.writeArchive(effectsShow(c.opengl, c.window));
+    p.setEnv("MORVANE_FRAME_STEP", kFrameStep);
     ProgramResult r = p.run(60);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -87,6 +93,7 @@ TEST(EffectsShowPrograms, BrokenProgramIsSilent) {
     auto archive = effectsShow("fbo=\"1\"", "");
     archive["data/shader/pixel.cg"] = "float4 psMain() : COLOR { return undefinedThing; }\n";
     p.writeArchive(archive);
+    p.setEnv("MORVANE_FRAME_STEP", kFrameStep);
     ProgramResult r = p.run(60);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -1,30 +1,32 @@
 // Stretches of each part of the sample show, played by the real program
 // under Xvfb: the picture moves from screenshot to screenshot, is not black,
-// and no frame leaves a GL error behind (MORVANE_GL_CHECK); the show ends by
-// itself.
+// and no frame leaves a GL error behind (MORVANE_GL_CHECK). The clock counts
+// frames (MORVANE_FRAME_STEP) and each screenshot is taken while the show is
+// paused, sought to its time to within a fine seek step, so it shows that
+// time on any machine; the show runs on past the stretch until Escape ends
+// it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
-#include "support/ShowTitle.h"
+#include "support/SteppedShow.h"
 #include "support/TestSupport.h"
 
 using testsupport::ProgramResult;
 using testsupport::ProgramRunner;
-using testsupport::titleTime;
 
 namespace {
 
 const std::string kSample = std::string(MORVANE_BINARY_DIR) + "/sample/data.dat";
+// The music's seek step: no whole number of frame steps (0.3 s).
+const char* const kSeek = "0.35";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
@@ -54,8 +56,8 @@ double meanDifference(const std::vector<unsigned char>& a, const std::vector<uns
 
 struct PartRun {
     const char* name;
-    double start, end;           // the demo's window: a stretch of the part
-    std::vector<double> shots;   // show times of the screenshots
+    double start, end;           // a stretch of the part: the music starts at its start
+    std::vector<double> shots;   // show times of the screenshots, inside the stretch
     int width, height;
     const char* fbo;
 };
@@ -77,11 +79,16 @@ TEST_P(PartsE2E, PicturesMoveWithTheMusicAndNoFrameLeavesAGLError) {
     const PartRun& run = GetParam();
     auto entries = testsupport::readZip(kSample);
     std::string xml = entries["data/demo.xml"];
-    xml = replaced(xml, "<part name=\"demo\" start=\"0\" end=\"217\"",
-                   "<part name=\"demo\" start=\"" + std::to_string(run.start) + "\" end=\"" +
-                       std::to_string(run.end) + "\"");
+    // The music starts the stretch and seeks in fine steps; the demo runs on
+    // to the track's end, so that no late pause can end it; 10 frames a
+    // second keep the show from running far ahead of the test.
+    xml = replaced(xml, "<part name=\"demo\" start=\"0\" end=\"217\"", "<part name=\"demo\" start=\"0\" end=\"222\"");
+    xml = replaced(xml, "<music name=\"music.mp3\" step=\"5\"/>",
+                   "<music name=\"music.mp3\" step=\"" + std::string(kSeek) + "\" start=\"" +
+                       std::to_string(run.start) + "\"/>");
     xml = replaced(xml, "width=\"800\" height=\"600\"",
                    "width=\"" + std::to_string(run.width) + "\" height=\"" + std::to_string(run.height) + "\"");
+    xml = replaced(xml, "hz=\"60\"", "hz=\"10\"");
     xml = replaced(xml, "fbo=\"1\"", std::string("fbo=\"") + run.fbo + "\"");
     ASSERT_NE(xml, entries["data/demo.xml"]);
     entries["data/demo.xml"] = xml;
@@ -91,21 +98,20 @@ TEST_P(PartsE2E, PicturesMoveWithTheMusicAndNoFrameLeavesAGLError) {
     testsupport::ScopedEnv display{"DISPLAY", server.name};
     ProgramRunner p;
     p.setEnv("MORVANE_GL_CHECK", "1");
+    p.setEnv("MORVANE_FRAME_STEP", "0.3");
     p.writeArchive(entries, true);
     ASSERT_TRUE(p.start());
     const std::string window = p.waitForProgramWindow(120);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;
 
+    testsupport::SteppedShow show(p, window, 0.3, std::atof(kSeek));
     std::vector<std::vector<unsigned char>> pictures;
     for (double at : run.shots) {
-        double now = -1;
-        for (int i = 0; i < 3000 && p.running() && now < at; ++i) {
-            now = titleTime(ProgramRunner::windowTitle(window));
-            if (now < at) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_GE(now, at) << "the show did not reach " << at << " s\n" << p.wait(0).err;
+        ASSERT_LT(at, run.end);
+        ASSERT_TRUE(show.pauseAt(at)) << "at " << at << ": " << show.failure() << "\n" << p.wait(0).err;
         pictures.push_back(screenshot(window));
         ASSERT_EQ(pictures.back().size(), static_cast<size_t>(run.width * run.height * 3)) << at;
+        ASSERT_TRUE(show.resume()) << show.failure();
     }
     for (size_t i = 0; i < pictures.size(); ++i) {
         EXPECT_GT(meanBrightness(pictures[i]), 8) << "at " << run.shots[i] << " s";
@@ -113,6 +119,7 @@ TEST_P(PartsE2E, PicturesMoveWithTheMusicAndNoFrameLeavesAGLError) {
         EXPECT_GT(meanDifference(pictures[i - 1], pictures[i]), 2)
             << "between " << run.shots[i - 1] << " s and " << run.shots[i] << " s";
     }
+    EXPECT_TRUE(ProgramRunner::sendKey(window, "Escape"));
     ProgramResult r = p.wait(120);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -5,17 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
 #include "support/ShowParts.h"
-#include "support/ShowTitle.h"
+#include "support/SteppedShow.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -87,41 +85,43 @@ TEST(SampleShow, LoadingBarEndsOnTheLastStep) {
 
 namespace {
 
-// A part's window and the frames seen inside it.
-struct SeenPart : testsupport::PartWindow {
-    int frames = 0;
-};
-
 void setWhenUnset(testsupport::ProgramRunner& p, const char* name, const std::string& value) {
     if (!std::getenv(name)) p.setEnv(name, value);
 }
 
 }  // namespace
 
-// The whole show, every part's window visited by seeking with the Right key
-// and then played for a few frames: no frame leaves GL changed
-// (MORVANE_GL_CHECK), nothing is reported and the show ends by itself. In
-// the sanitizer build this is the show's run under AddressSanitizer, UBSan
-// and leak detection, where any report fails it.
+// The whole show, every part's window reached by seeking with the Left and
+// Right keys and then played for a few frames: no frame leaves GL changed
+// (MORVANE_GL_CHECK), nothing is reported and the show ends by itself. The
+// clock counts frames (MORVANE_FRAME_STEP) and the seeks are made while the
+// show is paused, so every part draws its frames on any machine. In the
+// sanitizer build this is the show's run under AddressSanitizer, UBSan and
+// leak detection, where any report fails it.
 TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
     if (access(kSampleArchive.c_str(), R_OK) != 0) GTEST_SKIP() << "no sample archive " << kSampleArchive;
     std::string tool;
     for (const char* t : {"xdotool", "Xvfb"})
         if (ProgramRunner::capture({"sh", "-c", std::string("command -v ") + t}, tool) != 0) GTEST_SKIP() << "needs " << t;
-    constexpr double kStep = 5;    // seconds a Right key seeks
-    constexpr double kDwell = 1;   // show seconds played in each part at least
-    constexpr double kLag = 0.75;  // a seek acts on the next frame, some time after the title was read
-    constexpr int kFrames = 3;     // frames each part must show
+    constexpr double kFrameStep = 0.3;  // show seconds a frame
+    constexpr double kSeek = 5;         // seconds a Left or Right key seeks
+    constexpr int kFrames = 3;          // frames each part must show
 
     std::map<std::string, std::string> archive = readZip(kSampleArchive);
     std::string xml = archive["data/demo.xml"];
-    std::vector<SeenPart> parts;
-    for (const testsupport::PartWindow& w : testsupport::enabledParts(xml)) parts.push_back({w});
+    const std::vector<testsupport::PartWindow> parts = testsupport::enabledParts(xml);
     ASSERT_GE(parts.size(), 4u) << "the sample show's parts were not found";
+    for (const testsupport::PartWindow& part : parts)
+        ASSERT_LT(part.start + kFrames * kFrameStep, part.end) << part.name << " is too short for its frames";
     xml = withAttribute(xml, "window", "width", "640");
     xml = withAttribute(xml, "window", "height", "480");
     xml = withAttribute(xml, "debug", "title", "time");
     xml = withAttribute(xml, "music", "step", "5");
+    // 10 frames a second keep the show from running far ahead of the test,
+    // and the demo runs on to the track's end, so that the last part's
+    // frames are drawn before it ends however late the test sees them.
+    xml = withAttribute(xml, "window", "hz", "10");
+    xml = withAttribute(xml, "part", "end", "222");
     archive["data/demo.xml"] = xml;
 
     testsupport::PrivateDisplay server;
@@ -130,6 +130,7 @@ TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
     ProgramRunner p;
     p.writeArchive(archive, true);
     p.setEnv("MORVANE_GL_CHECK", "1");
+    p.setEnv("MORVANE_FRAME_STEP", "0.3");
     // Read by the sanitizer build only.
     setWhenUnset(p, "ASAN_OPTIONS", "detect_leaks=1");
     setWhenUnset(p, "LSAN_OPTIONS", std::string("suppressions=") + MORVANE_SOURCE_DIR + "/tests/sanitizer/lsan.supp");
@@ -138,54 +139,23 @@ TEST(WholeShow, EveryPartPlaysCleanWhileSeekingThrough) {
     const std::string window = p.waitForProgramWindow(300);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;
 
-    double now = -1;
-    std::string seen;
-    // Reads the title; a new one is a new frame, counted for the part that holds its time.
-    const auto poll = [&] {
-        const std::string title = ProgramRunner::windowTitle(window);
-        const double t = testsupport::titleTime(title);
-        if (t < 0 || title == seen) return;
-        seen = title;
-        now = t;
-        for (SeenPart& part : parts)
-            if (t >= part.start && t < part.end) {
-                ++part.frames;
-                break;
-            }
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(8);
-    const auto waiting = [&] { return p.running() && std::chrono::steady_clock::now() < deadline; };
-    const auto rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-
-    int seeks = 0;
-    for (SeenPart& part : parts) {
-        // Seek while a seek still lands before the part's last kDwell seconds, then play on into it.
-        while (waiting() && now < part.start) {
-            if (now >= 0 && now + kStep + kLag <= part.end - kDwell) {
-                const double before = now;
-                ASSERT_TRUE(ProgramRunner::pressKey(window, "Right"));
-                while (waiting() && now < before + kStep / 2) {
-                    rest();
-                    poll();
-                }
-                ProgramRunner::releaseKey(window, "Right");
-                ++seeks;
-            } else {
-                rest();
-                poll();
-            }
+    testsupport::SteppedShow show(p, window, kFrameStep, kSeek);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const testsupport::PartWindow& part = parts[i];
+        // Paused, the show goes to at most one seek before the part; from
+        // there it draws every frame into the part.
+        if (i > 0) {
+            ASSERT_TRUE(show.pause() && show.seekInto(part.start - kSeek) && show.resume())
+                << part.name << ": " << show.failure() << "\n" << p.wait(0).err;
         }
-        while (waiting() && now < part.end && (part.frames < kFrames || now < part.start + kDwell)) {
-            rest();
-            poll();
-        }
+        // The first pause needs a seek's time behind it.
+        const double into = std::max(part.start + kFrames * kFrameStep, i + 1 < parts.size() ? kSeek : 0.0);
+        ASSERT_TRUE(show.playUntil(into)) << part.name << " [" << part.start << ", " << part.end << "] after "
+                                          << show.seeks() << " seeks: " << show.failure() << "\n" << p.wait(0).err;
     }
-    ProgramResult r = p.wait(120);
+    ProgramResult r = p.wait(300);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const SeenPart& part : parts)
-        EXPECT_GE(part.frames, kFrames) << part.name << " [" << part.start << ", " << part.end << "] after " << seeks
-                                        << " seeks\n" << r.err;
     for (const char* report : {"Morvane:", "Sanitizer", "runtime error"})
         EXPECT_EQ(r.err.find(report), std::string::npos) << r.err;
 }

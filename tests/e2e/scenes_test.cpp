@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
 #include "support/ShowArchive.h"
+#include "support/SteppedShow.h"
 #include "support/TestSupport.h"
 
 using testsupport::ProgramResult;
@@ -85,25 +84,40 @@ TEST(ScenesE2E, UnknownLightTypeAsksAndNoEndsTheProgram) {
     }
 }
 
-// A material effect on which the shader compiler crashes is a compile error:
-// the compilation box, code 1, and a listing that names the line.
-TEST(ScenesE2E, MaterialThatCrashesTheCompilerEndsWithTheCompilationBox) {
-    ProgramRunner p;
-    auto entries = showWithPart1("<scene><material name=\"m\"/><geomobject name=\"cube\" material_ref=\"0\"/></scene>");
-    entries["data/material.cgfx"] =
-        "float4 psMain() : COLOR { return 1; }\n"
-        "float4 vsMain(float1 n : NORMAL) : POSITION { float4x4 m = 1; return mul(m, n); }\n"
-        "technique t { pass { VertexProgram = compile arbvp1 vsMain(); FragmentProgram = compile arbfp1 psMain(); } }\n";
-    p.writeArchive(entries);
-    ProgramResult r = p.run(90);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.errLines(),
-              (Lines{"Cg compilation error: Program: data\\material.cgfx", "Situation: creating effect",
-                     "Error: The compile returned an error.",
-                     "(2) : error: the shader compiler crashed (Segmentation fault) on the source up to this line and "
-                     "gave no message of its own",
-                     ""}));
+// A material effect that does not compile, however it fails (here: text that
+// is not Cg at all, and a source on which the shader compiler crashes), is a
+// compile error: the compilation box, code 1, and a listing that names the line.
+TEST(ScenesE2E, MaterialEffectThatDoesNotCompileEndsWithTheCompilationBox) {
+    struct Case {
+        const char* what;
+        std::string effect;
+        Lines listing;
+    };
+    const Case cases[] = {
+        {"not an effect", "this is { not an effect",
+         {"(1) : error: 'declaration' : Expected ", "(1): error at column 10, HLSL parsing failed."}},
+        {"a compiler crash",
+         "float4 psMain() : COLOR { return 1; }\n"
+         "float4 vsMain(float1 n : NORMAL) : POSITION { float4x4 m = 1; return mul(m, n); }\n"
+         "technique t { pass { VertexProgram = compile arbvp1 vsMain(); FragmentProgram = compile arbfp1 psMain(); } }\n",
+         {"(2) : error: the shader compiler crashed (Segmentation fault) on the source up to this line and "
+          "gave no message of its own"}},
+    };
+    for (const Case& c : cases) {
+        ProgramRunner p;
+        auto entries =
+            showWithPart1("<scene><material name=\"m\"/><geomobject name=\"cube\" material_ref=\"0\"/></scene>");
+        entries["data/material.cgfx"] = c.effect;
+        p.writeArchive(entries);
+        ProgramResult r = p.run(90);
+        EXPECT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.err;
+        Lines expected{"Cg compilation error: Program: data\\material.cgfx", "Situation: creating effect",
+                       "Error: The compile returned an error."};
+        expected.insert(expected.end(), c.listing.begin(), c.listing.end());
+        expected.push_back("");
+        EXPECT_EQ(r.errLines(), expected) << c.what;
+    }
 }
 
 TEST(ScenesE2E, SampleShowRunsWithTheShaderNodeDisabled) {
@@ -122,19 +136,14 @@ TEST(ScenesE2E, SampleShowRunsWithTheShaderNodeDisabled) {
     testsupport::ScopedEnv display{"DISPLAY", server.name};
     ProgramRunner p;
     p.writeArchive(entries, true);
+    p.setEnv("MORVANE_FRAME_STEP", "0.3");
     ASSERT_TRUE(p.start());
     std::string window = p.waitForProgramWindow(60);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;
-    // Frames run: the debug title turns to the show's time, and the show keeps going.
-    bool frames = false;
-    for (int i = 0; i < 1200 && p.running() && !frames; ++i) {
-        std::string title = ProgramRunner::windowTitle(window);
-        frames = title.size() > 7 && title[2] == ':' && title[5] == ' ';
-        if (!frames) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(frames) << p.wait(0).err;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ASSERT_TRUE(p.running()) << p.wait(0).err;
+    // Frames run: the debug title shows the show's time going on through the
+    // opening fade into part one.
+    testsupport::SteppedShow show(p, window, 0.3, 5);
+    ASSERT_TRUE(show.playUntil(8)) << show.failure() << "\n" << p.wait(0).err;
     EXPECT_TRUE(ProgramRunner::sendKey(window, "Escape"));
     ProgramResult r = p.wait(60);
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,6 +16,8 @@
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
 #include "support/ShowArchive.h"
+#include "support/ShowTitle.h"
+#include "support/SteppedShow.h"
 #include "support/TestSupport.h"
 
 using testsupport::ProgramResult;
@@ -25,11 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// "mm:ss seconds", the debug title's time mode.
-bool isTimeTitle(const std::string& t) {
-    return t.size() > 7 && t[2] == ':' && t[5] == ' ' && t.find('.') != std::string::npos;
-}
-
 // The show's clock: the timer without music, the track's position with it.
 struct Clocked {
     const char* what;
@@ -38,23 +37,6 @@ struct Clocked {
     std::string track(double seconds) const { return music ? testsupport::shortTrack(seconds) : ""; }
 };
 const Clocked kClocks[] = {{"timer", false}, {"track", true}};
-
-// Waits for the first frame: the debug title turns to the show's time.
-bool waitForFrames(ProgramRunner& p, const std::string& window, double seconds) {
-    Clock::time_point begin = Clock::now();
-    while (secondsSince(begin) < seconds && p.running()) {
-        if (isTimeTitle(ProgramRunner::windowTitle(window))) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// Sleeps while the program runs; true when it still runs after `seconds`.
-bool keepsRunning(ProgramRunner& p, double seconds) {
-    Clock::time_point begin = Clock::now();
-    while (secondsSince(begin) < seconds && p.running()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return p.running();
-}
 
 // An X server of the run's own, named by DISPLAY meanwhile: no other test's
 // leaving resets it, and no key left down by an earlier run reaches the show.
@@ -108,6 +90,8 @@ TEST_F(TimelineE2E, ADemoWithoutAnEndEndsWithItsTrack) {
     EXPECT_GE(secondsSince(begin), 1.5) << "ended before the track";
 }
 
+// With the clock counting frames (MORVANE_FRAME_STEP) the title's time is
+// seen to come round again: the show has run past its end.
 TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
     for (const Clocked& c : kClocks) {
         OwnDisplay display;
@@ -117,20 +101,23 @@ TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
             testsupport::showXml("<window title=\"Timeline Repeat\"/><debug title=\"time\"/>" + c.musicNode(),
                                  "name=\"demo\" start=\"0\" end=\"2\"", "<parameter name=\"repeat\" value=\"1\"/>"),
             c.track(2)));
+        p.setEnv("MORVANE_FRAME_STEP", "0.25");
         ASSERT_TRUE(p.start()) << c.what;
         std::string window = p.waitForProgramWindow(60);
         ASSERT_FALSE(window.empty()) << c.what << "\n" << p.wait(0).err;
-        // The clock starts with the first frame: 4 s on is past the end plus 2 s.
-        if (!waitForFrames(p, window, 60)) {
-            ProgramResult ended = p.wait(0);
-            FAIL() << c.what << ": no frames, code " << ended.exitCode << " signal " << ended.signal << "\n"
-                   << ended.err;
+        double latest = -1;
+        bool cameRound = false;
+        const Clock::time_point begin = Clock::now();
+        while (!cameRound && p.running() && secondsSince(begin) < 300) {
+            const double t = testsupport::titleTime(ProgramRunner::windowTitle(window));
+            cameRound = t >= 0 && t < latest;
+            latest = std::max(latest, t);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        bool runs = keepsRunning(p, 4.0);
-        if (!runs) {
+        if (!cameRound) {
             ProgramResult ended = p.wait(0);
-            ADD_FAILURE() << c.what << ": the show ended at its end, code " << ended.exitCode << " signal "
-                          << ended.signal << "\n" << ended.err;
+            ADD_FAILURE() << c.what << ": the time never came round, last " << latest << ", code " << ended.exitCode
+                          << " signal " << ended.signal << "\n" << ended.err;
             continue;
         }
         EXPECT_TRUE(ProgramRunner::sendKey(window, "Escape")) << c.what;
@@ -138,6 +125,63 @@ TEST_F(TimelineE2E, ARepeatingDemoRunsPastItsEndUntilEscape) {
         EXPECT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
     }
+}
+
+// MORVANE_FRAME_STEP: frame n shows n times the step, whatever the machine;
+// a paused show seeks by exactly the music's step and goes on from there.
+TEST_F(TimelineE2E, AFrameStepClockCountsFramesAndTheKeysMoveIt) {
+    constexpr double kStep = 0.3;
+    const auto onGrid = [&](double t, double from) {
+        const double n = (t - from) / kStep;
+        return std::fabs(n - std::round(n)) * kStep < 1e-3;
+    };
+    OwnDisplay display;
+    ASSERT_FALSE(display.server.name.empty());
+    ProgramRunner p;
+    p.writeArchive(testsupport::showArchive(
+        testsupport::showXml("<window title=\"Stepped\"/><debug title=\"time\"/><music step=\"2\"/>",
+                             "name=\"demo\" start=\"0\" end=\"30\""),
+        testsupport::shortTrack(36)));
+    p.setEnv("MORVANE_FRAME_STEP", "0.3");
+    ASSERT_TRUE(p.start());
+    const std::string window = p.waitForProgramWindow(60);
+    ASSERT_FALSE(window.empty()) << p.wait(0).err;
+
+    // Reads the title until it shows `until`: every time on the grid from `from`, rising.
+    const auto watch = [&](double from, double until) {
+        double last = -1;
+        const Clock::time_point begin = Clock::now();
+        while (last < until && p.running() && secondsSince(begin) < 300) {
+            const double t = testsupport::titleTime(ProgramRunner::windowTitle(window));
+            if (t >= 0 && t != last) {
+                EXPECT_TRUE(onGrid(t, from)) << t << " after " << from;
+                EXPECT_GT(t, last);
+                last = t;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return last;
+    };
+    EXPECT_GE(watch(0, 3), 3);
+    testsupport::SteppedShow show(p, window, kStep, 2);
+    ASSERT_TRUE(show.pause()) << show.failure();
+    const double paused = show.now();
+    EXPECT_TRUE(onGrid(paused, 0)) << paused;
+    // Two seeks back (or on, when too near the start), then play on.
+    const double sought = paused >= 6 ? paused - 4 : paused + 4;
+    ASSERT_TRUE(show.seekInto(sought) && show.resume()) << show.failure();
+    EXPECT_EQ(show.seeks(), 4);  // pausing went back and forth once
+    EXPECT_GE(watch(sought, sought + 3), sought + 3);
+    ProgramResult r = p.wait(60);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    ProgramRunner bad;
+    bad.writeArchive(testsupport::showArchive(testsupport::showXml("<window/><music enable=\"0\"/>")));
+    bad.setEnv("MORVANE_FRAME_STEP", "fast");
+    r = bad.run(60);
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.errLines(), (std::vector<std::string>{"Morvane: MORVANE_FRAME_STEP=fast IS NOT A POSITIVE NUMBER OF SECONDS"}));
 }
 
 // The demo's font and sky boxes are required: one that fails to load is
@@ -194,13 +238,14 @@ TEST_F(TimelineE2E, TheSampleShowStartsAndRuns) {
     ProgramRunner p;
     ASSERT_EQ(symlink(sample.c_str(), (p.workDir() + "/data.dat").c_str()), 0);
     p.setEnv("MORVANE_GL_CHECK", "1");  // a frame that leaves GL changed ends the show with a message
+    p.setEnv("MORVANE_FRAME_STEP", "0.3");
     ASSERT_TRUE(p.start());
     std::string window = p.waitForProgramWindow(60);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;
-    // Its debug title shows the show's time once frames run; then it keeps running.
-    ASSERT_TRUE(waitForFrames(p, window, 120)) << "title: " << ProgramRunner::windowTitle(window) << "\n"
-                                               << p.wait(0).err;
-    EXPECT_TRUE(keepsRunning(p, 5.0)) << p.wait(0).err;
+    // Its debug title shows the show's time once frames run; they run on
+    // through the opening fade into part one.
+    testsupport::SteppedShow show(p, window, 0.3, 5);
+    EXPECT_TRUE(show.playUntil(8)) << show.failure() << "\n" << p.wait(0).err;
     EXPECT_TRUE(ProgramRunner::sendKey(window, "Escape"));
     ProgramResult r = p.wait(60);
     EXPECT_FALSE(r.timedOut);

@@ -1,6 +1,8 @@
 // Vertical sync under Xvfb, which refuses a swap interval: with vsync on the
 // window layer paces the frames to the window's refresh rate, with it off the
-// show runs free. Margins are wide: only the order of magnitude is checked.
+// show runs free. The rate is set so low that a free-running show of black
+// frames outruns it many times over even on a slow, loaded machine: only the
+// order of magnitude is checked.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +20,7 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kHz = 30;
+constexpr int kHz = 2;
 
 // CPU seconds the process has used, its threads included; -1 when unknown.
 double cpuSeconds(int pid) {
@@ -75,5 +77,5 @@ TEST(Vsync, OnPacesFramesToTheRefreshRate) {
 TEST(Vsync, OffRunsFree) {
     Pace pace = measure(false);
     ASSERT_GT(pace.framesPerSecond, 0) << "no frame rate in the title";
-    EXPECT_GT(pace.framesPerSecond, kHz * 2);
+    EXPECT_GT(pace.framesPerSecond, kHz * 3);
 }

@@ -2,20 +2,25 @@
 // settings from its first second to its last: it ends by itself with code 0,
 // OpenGL reports no error on the way (no frame leaves one, MORVANE_GL_CHECK,
 // and Mesa names none, MESA_DEBUG, loading included), and every part's
-// window shows frames that change.
+// window shows frames that change. The clock counts frames
+// (MORVANE_FRAME_STEP) and each picture is taken while the show is paused,
+// sought to its time to within a fine seek step, so the pictures show the
+// times they were planned for on any machine. For that the run differs from
+// the sample's settings in three: the music seeks in fine steps, 10 frames a
+// second keep the show from running far ahead of the test, and the demo runs
+// on to the track's end (222 s), so that no late pause can end it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/PrivateDisplay.h"
 #include "support/ProgramRunner.h"
 #include "support/ShowParts.h"
-#include "support/ShowTitle.h"
+#include "support/SteppedShow.h"
 #include "support/TestSupport.h"
 
 using testsupport::ProgramResult;
@@ -47,7 +52,8 @@ double changedShare(const WindowPixels& a, const WindowPixels& b) {
 
 struct Shot {
     std::string part;
-    double at;  // planned show time
+    double at;   // planned show time
+    double end;  // the part's end
     double taken = -1;
     WindowPixels pixels;
 };
@@ -73,35 +79,48 @@ TEST(WholeSampleShow, PlaysToItsEndWithEveryPartDrawing) {
             Shot s;
             s.part = w.name;
             s.at = w.start + at * (w.end - w.start);
+            s.end = w.end;
             shots.push_back(s);
         }
 
+    auto archive = testsupport::readZip(kSampleArchive);
+    std::string& xml = archive["data/demo.xml"];
+    for (const auto& change : {std::make_pair("<music name=\"music.mp3\" step=\"5\"/>",
+                                              "<music name=\"music.mp3\" step=\"0.35\"/>"),
+                               std::make_pair("hz=\"60\"", "hz=\"10\""),
+                               std::make_pair("<part name=\"demo\" start=\"0\" end=\"217\"",
+                                              "<part name=\"demo\" start=\"0\" end=\"222\"")}) {
+        const size_t at = xml.find(change.first);
+        ASSERT_NE(at, std::string::npos) << change.first;
+        xml.replace(at, std::string(change.first).size(), change.second);
+    }
     ProgramRunner p;
-    p.writeWorkFile("data.dat", testsupport::readFile(kSampleArchive));
+    p.writeArchive(archive, true);
     p.setEnv("MORVANE_GL_CHECK", "1");
     p.setEnv("MESA_DEBUG", "1");
+    p.setEnv("MORVANE_FRAME_STEP", "0.3");
     ASSERT_TRUE(p.start());
     const std::string window = p.waitForProgramWindow(60);
     ASSERT_FALSE(window.empty()) << p.wait(0).err;
 
-    double last = -1;
+    testsupport::SteppedShow show(p, window, 0.3, 0.35);
     for (Shot& shot : shots) {
-        while (p.running()) {
-            last = testsupport::titleTime(ProgramRunner::windowTitle(window));
-            if (last >= shot.at) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        if (!p.running()) break;
-        shot.taken = last;
-        EXPECT_TRUE(ProgramRunner::windowPixels(window, shot.pixels)) << shot.part << " at " << shot.at;
+        if (!show.pauseAt(shot.at)) break;
+        shot.taken = show.now();
+        EXPECT_TRUE(ProgramRunner::windowPixels(window, shot.pixels)) << shot.part << " at " << shot.taken;
+        if (!show.resume()) break;
     }
-    const ProgramResult r = p.wait(120);
+    EXPECT_EQ(show.failure(), "");
+    const ProgramResult r = p.wait(300);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("Mesa: User error"), std::string::npos) << "OpenGL errors:\n" << r.err;
     EXPECT_EQ(r.err.find("Morvane:"), std::string::npos) << r.err;
 
-    for (const Shot& s : shots) EXPECT_GE(s.taken, s.at) << "the show did not reach " << s.part << " at " << s.at;
+    for (const Shot& s : shots) {
+        EXPECT_GE(s.taken, s.at) << "the show did not reach " << s.part << " at " << s.at;
+        EXPECT_LT(s.taken, s.end) << s.part << ": the shot planned at " << s.at << " was taken past the part";
+    }
 
     std::map<std::string, std::vector<const Shot*>> byPart;
     for (const Shot& s : shots) byPart[s.part].push_back(&s);

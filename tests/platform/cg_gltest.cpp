@@ -444,7 +444,15 @@ TEST_F(CgLayer, BrokenEffectsFailWithTheLineInTheListing) {
         const char* source;
         const char* expect;
     } cases[] = {
-        {"float4 f() : COLOR { return 1; }\ntechnique t {\n  pass { FragmentProgram = compile arbfp1 missing(); }\n}\n", ""},
+        {"float4 f() : COLOR { return 1; }\ntechnique t {\n  pass { FragmentProgram = compile arbfp1 missing(); }\n}\n",
+         "(3) : error: entry point \"missing\" not found"},
+        // Code that is not Cg fails also when no pass compiles a program.
+        {"this is { not an effect", "(1) : error"},
+        {"float4 f() : COLOR { return 1; }\ngarbage here\ntechnique t { pass { FragmentProgram = compile arbfp1 f(); } }\n",
+         "(2) : error"},
+        {"float4 v(float4 p : POSITION) : POSITION { return p; }\ntechnique t {\n"
+         "  pass { FragmentProgram = compile arbfp1 v(); }\n}\n",
+         "(3) : error: semantic POSITION"},
         {"float4 f() : COLOR\n{\n  return nope;\n}\ntechnique t { pass { FragmentProgram = compile arbfp1 f(); } }\n", "(3) : error"},
         {"float4 f() : COLOR { return 1; }\ntechnique t {\n  pass {\n    NoSuchState = true;\n    FragmentProgram = compile arbfp1 f();\n  }\n}\n",
          "(4) : error"},
@@ -457,6 +465,10 @@ TEST_F(CgLayer, BrokenEffectsFailWithTheLineInTheListing) {
         EXPECT_NE(listing.find(c.expect), std::string::npos) << listing;
         EXPECT_FALSE(listing.empty());
     }
+    // Sound code without programs is an effect (whose pass draws nothing of its own).
+    EXPECT_NE(cgCreateEffect(context, "float4 f() : COLOR { return 1; }\ntechnique t { pass { } }\n", nullptr), nullptr)
+        << (cgGetLastListing(context) ? cgGetLastListing(context) : "");
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
 }
 
 TEST_F(CgLayer, EffectSamplersGetManagedTextureUnits) {

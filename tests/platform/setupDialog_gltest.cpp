@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/qWindowSetupDialog.h"
@@ -17,6 +18,19 @@ void pushKey(SDL_Keycode key) {
     e.key.keysym.sym = key;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// A key pressed and released, as typing gives it.
+void typeKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
 }
 
 class SetupDialogRun : public ::testing::Test {
@@ -78,6 +92,42 @@ TEST_F(SetupDialogRun, EscapeCancels) {
     pushKey(SDLK_ESCAPE);
     EXPECT_FALSE(mainWindow.runSetupDialog(nullptr));
     EXPECT_EQ(mainWindow.texture, 1024);
+}
+
+// The keyboard alone: Tab goes from control to control in template order
+// (start, cancel, the mode list, fullscreen, window, the texture-size list,
+// the multisample list, vsync), the arrow keys go through the list that has
+// the focus, Space presses what has it (opening a list, whose items the
+// arrows then go through and Return takes), Return starts, Escape cancels.
+TEST_F(SetupDialogRun, KeyboardMovesBetweenControlsAndThroughLists) {
+    struct Key {
+        SDL_Keycode key;
+        Uint16 mod;
+    };
+    const Key tab{SDLK_TAB, KMOD_NONE}, backTab{SDLK_TAB, KMOD_LSHIFT}, down{SDLK_DOWN, KMOD_NONE},
+        space{SDLK_SPACE, KMOD_NONE}, enter{SDLK_RETURN, KMOD_NONE}, escape{SDLK_ESCAPE, KMOD_NONE};
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        bool started;
+        int texture;
+        bool vsync;
+    };
+    const Case cases[] = {
+        {"Tab to the texture list, Down, Return", {tab, tab, tab, tab, tab, down, enter}, true, 512, true},
+        {"Tab to it, Space drops it down, Down twice, Return takes the item, Return starts",
+         {tab, tab, tab, tab, tab, space, down, down, enter, enter}, true, 1024, true},
+        {"Shift+Tab round to vsync, Space unchecks it, Return", {backTab, space, enter}, true, 256, false},
+        {"Escape cancels after moving through a list", {tab, tab, tab, tab, tab, down, escape}, false, 256, true},
+    };
+    for (const Case& c : cases) {
+        mainWindow.texture = 256;
+        openGL.vsync = true;
+        for (const Key& k : c.keys) typeKey(k.key, k.mod);
+        EXPECT_EQ(mainWindow.runSetupDialog(nullptr), c.started) << c.what;
+        EXPECT_EQ(mainWindow.texture, c.texture) << c.what;
+        EXPECT_EQ(openGL.vsync, c.vsync) << c.what;
+    }
 }
 
 TEST_F(SetupDialogRun, CloseRequestCancels) {

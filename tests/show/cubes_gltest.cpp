@@ -70,6 +70,8 @@ TEST_F(CubeDraws, RangesOfTheTorusAreClampedAndTakenFromTheCount) {
     } cases[] = {
         {0, 1, 0, 900},     {0.5f, 1, 450, 450}, {-2, 0.25f, 0, 225},
         {0.9f, 7, 810, 90}, {0.6f, 0.6f, 0, 0},  {0.8f, 0.2f, 0, 0},
+        // A bound that is not a number draws nothing.
+        {std::nanf(""), 1, 0, 0}, {0, std::nanf(""), 0, 0},
     };
     for (const Case& c : cases) {
         HookedTorus torus(10, 5, 60, 15);

@@ -170,18 +170,26 @@ TEST_F(PartOneCubes, GatheringTimeIsTheWindowLessTwoSeconds) {
     part.gatherAt(11.5f);
     EXPECT_EQ(part.positions[999], (Vec3{-16, -16, -16}));
 
-    // A window of 2 s or less leaves no time to gather: the cubes keep their
-    // start, at every time (no division by zero, no negative gathering).
-    for (float window : {2.0f, 1.5f, 0.0f}) {
-        qPart1 p;
-        p.layCubes();
-        p.gatheringTime = window - 2;
-        for (float t : {0.0f, 0.5f, 1.0f, 3.0f}) {
-            p.gatherAt(t);
-            ASSERT_EQ(p.positions, p.startPositions) << window << " " << t;
-            ASSERT_EQ(p.rotations, p.startRotations) << window << " " << t;
-        }
+    // A window of 2 s leaves no time to gather: the cubes keep their start.
+    qPart1 none;
+    none.layCubes();
+    none.gatheringTime = 0;
+    for (float t : {0.0f, 0.5f, 1.0f, 3.0f}) {
+        none.gatherAt(t);
+        ASSERT_EQ(none.positions, none.startPositions) << t;
+        ASSERT_EQ(none.rotations, none.startRotations) << t;
     }
+    // A shorter one gathers backwards: placed as at |g|, turned beyond the start.
+    qPart1 backwards;
+    backwards.layCubes();
+    backwards.gatheringTime = 1.5f - 2;
+    backwards.gatherAt(0.25f);  // g = -0.5
+    for (size_t n : {size_t{0}, size_t{417}, size_t{999}})
+        for (int a = 0; a < 3; ++a) {
+            const float start = backwards.startPositions[n][a], grid = backwards.gridPositions[n][a];
+            EXPECT_NEAR(backwards.positions[n][a], 0.5f * grid + 0.5f * start, 1e-4) << "cube " << n;
+            EXPECT_NEAR(backwards.rotations[n][a], backwards.startRotations[n][a] * 1.5f, 1e-3) << "cube " << n;
+        }
 }
 
 void expectVec(const Vec3& got, const Vec3& want, float tolerance, const std::string& what) {

@@ -13,6 +13,7 @@
 
 #include "core/globals.h"
 #include "show/SampleShow.h"
+#include "support/PrivateDisplay.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ double residentMegabytes() {
 
 TEST(SampleShowOffscreen, MemoryStaysFlatAndFramesAreDrawn) {
     ASSERT_TRUE(showtest::startSampleShow());
+    // The clock counts frames: 6.5 s of show are 66 frames on any machine.
+    testsupport::ScopedEnv stepped("MORVANE_FRAME_STEP", "0.1");
     music.play();
     progressScreen.step("START DEMO");
 

@@ -28,9 +28,10 @@ PrivateDisplay::PrivateDisplay(const std::string& screen) {
         const std::string fd = std::to_string(fds[1]);
         // -noreset: by default the server resets when its last client leaves
         // and drops connections meanwhile, e.g. a program's next connection
-        // right after it closed its first one.
+        // right after it closed its first one. -r: a key held down (until a
+        // test sees what it did) is pressed once, never repeated.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+               "-noreset", "-r", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -97,9 +97,10 @@ public:
     // Gives the window the input focus and sends one key to it; key names as
     // xdotool knows them: "Escape", "space", "Left", "Right", "w".
     static bool sendKey(const std::string& windowId, const std::string& key);
-    // Only the press, or only the release, of a key, sent to the window as
-    // events of its own (so the X server adds no auto-repeat): a press that
-    // must reach a frame is held until the test sees that frame.
+    // Only the press, or only the release, of a key: a press that must reach
+    // a frame is held until the test sees that frame. The focused window gets
+    // them as typed keys, which an X server with auto-repeat repeats while
+    // held; a PrivateDisplay has it off.
     static bool pressKey(const std::string& windowId, const std::string& key);
     static bool releaseKey(const std::string& windowId, const std::string& key);
 

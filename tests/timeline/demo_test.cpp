@@ -4,6 +4,7 @@
 #include <string>
 
 #include "timeline/qDemo.h"
+#include "timeline/qResource.h"
 
 namespace {
 
@@ -27,7 +28,30 @@ struct NamedPart : qPart {
     explicit NamedPart(const char* partName) : qPart(partName) {}
 };
 
+// A resource that says when it goes, and a part that looks at it when it goes.
+struct WatchedResource : qResource {
+    explicit WatchedResource(bool& alive) : alive(alive) { alive = true; }
+    ~WatchedResource() override { alive = false; }
+    bool& alive;
+};
+struct BorrowingPart : qPart {
+    BorrowingPart(const bool& lent, bool& seen) : qPart("part1"), lent(lent), seen(seen) {}
+    ~BorrowingPart() override { seen = lent; }
+    const bool& lent;
+    bool& seen;
+};
+
 }  // namespace
+
+TEST(DemoLifetime, PartsGoBeforeTheSharedResourcesTheyBorrow) {
+    bool alive = false, seenAlive = false;
+    auto* d = new qDemo();
+    d->resources["part1"] = new WatchedResource(alive);
+    d->parts.push_back(new BorrowingPart(alive, seenAlive));
+    delete d;
+    EXPECT_TRUE(seenAlive) << "a part outlived the demo's resources";
+    EXPECT_FALSE(alive);
+}
 
 TEST(DemoLoadPart, WhichElementsLoad) {
     struct Case {

@@ -28,7 +28,6 @@ namespace {
 
 const char* const kReservedPrefix = "cgx_r_";
 const char* const kStatePrefix = "cgx_gs_";
-constexpr int kMaxLights = 8;
 
 // Cg names that HLSL or GLSL reserve.
 const std::set<std::string>& reservedNames() {

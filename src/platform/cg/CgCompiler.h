@@ -13,6 +13,9 @@ namespace cgx {
 
 enum class Stage { Vertex, Fragment };
 
+// The lights a program can read: GL's first eight (gl_LightSource[0..7]).
+constexpr int kMaxLights = 8;
+
 enum class BaseType { Float, Int, UInt, Bool, Sampler };
 
 // One uniform of a compiled stage.

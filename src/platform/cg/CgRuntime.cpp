@@ -84,6 +84,38 @@ GLuint compileShader(CgContextObject* ctx, Stage stage, const std::string& glsl,
     return sh;
 }
 
+// An effect's listing names a line of the file in every message: the
+// messages that name none (a missing entry, what the driver or the linker
+// said) get the line of the program assignment they came from.
+std::string atLine(const std::string& listing, int line) {
+    std::string out;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        end = end == std::string::npos ? listing.size() : end + 1;
+        const std::string text = listing.substr(start, end - start);
+        if (text.rfind("error: ", 0) == 0 || text.rfind("warning: ", 0) == 0)
+            out += "(" + std::to_string(line) + ") : ";
+        out += text;
+        start = end;
+    }
+    return out;
+}
+
+// An effect none of whose passes compiles a program still holds Cg code
+// (the real compiler reads the whole file): the text is compiled for an
+// entry it cannot hold, and every message but the missing entry counts.
+bool codeCompiles(const std::string& source, std::string& listing) {
+    static const char* const kNoEntry = "cgx_effect_without_programs";
+    const auto compiled = cgx::compileStage(source, kNoEntry, Stage::Fragment, "arbfp1", {});
+    const std::string missing = std::string("error: entry point \"") + kNoEntry + "\" not found\n";
+    std::string messages = compiled->listing;
+    const size_t at = messages.find(missing);
+    if (at != std::string::npos) messages.erase(at, missing.size());
+    listing += messages;
+    return messages.find("error") == std::string::npos;
+}
+
 void assignUnits(CgProgramObject* p) {
     int unit = p->stage == Stage::Vertex ? 8 : 0;
     for (auto& param : p->params)
@@ -518,7 +550,8 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
                 }
                 auto compiled = cgx::compileStage(desc.source, pa->entry, stage, cgGetProfileString(profile), {});
                 // Both stages read the whole file: report its errors once.
-                if (listing.find(compiled->listing) == std::string::npos) listing += compiled->listing;
+                const std::string messages = atLine(compiled->listing, pa->line);
+                if (listing.find(messages) == std::string::npos) listing += messages;
                 if (!compiled->ok) {
                     failed = true;
                     continue;
@@ -538,7 +571,7 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
                 std::string log;
                 prog->shader = compileShader(context, stage, compiled->glsl, log);
                 if (!prog->shader) {
-                    listing += log;
+                    listing += atLine(log, pa->line);
                     failed = true;
                     continue;
                 }
@@ -556,7 +589,7 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
             if (!failed && (pass->vertex || pass->fragment)) {
                 LinkedProgram* lp = linkPair(context, pass->vertex, pass->fragment);
                 if (!lp->ok) {
-                    listing += lp->log;
+                    listing += atLine(lp->log, pd.vertex.present ? pd.vertex.line : pd.fragment.line);
                     failed = true;
                 }
             }
@@ -574,6 +607,7 @@ CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args
             else failed = true;
         }
     }
+    if (!failed && fx->programs.empty() && !codeCompiles(desc.source, listing)) failed = true;
     if (failed) {
         for (auto& p : fx->params) rt().live.erase(p.get());
         for (auto& p : fx->programs) rt().live.erase(p.get());

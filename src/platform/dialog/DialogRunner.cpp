@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/dialog/Dialog.h"
 
@@ -82,6 +85,7 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
         if (FILE* f = std::fopen(kFontFile, "rb")) {
             std::fclose(f);
             io.Fonts->AddFontFromFileTTF(kFontFile, 11.0f);
@@ -95,38 +99,70 @@ public:
         return true;
     }
 
-    void handle(const SDL_Event& e) {
+    // Hands one event to the dialog; true for input (keys, buttons, the
+    // mouse), after which a frame must run before the next event.
+    bool handle(const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            if (keyboard(e)) ImGui_ImplSDL2_ProcessEvent(&e);
+            return true;
+        }
         ImGui_ImplSDL2_ProcessEvent(&e);
         Uint32 id = SDL_GetWindowID(dialog.window());
         if (e.type == SDL_QUIT) {
             dialog.send(proc, DialogMessage::Close);
         } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             dialog.send(proc, DialogMessage::Close);
-        } else if (e.type == SDL_KEYDOWN && !e.key.repeat && popupOpen) {
-            // Escape or Return with a list dropped down only closes the list.
-            SDL_Keycode k = e.key.keysym.sym;
-            if (k == SDLK_ESCAPE || k == SDLK_RETURN || k == SDLK_KP_ENTER) closePopup = true;
-        } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-            SDL_Keycode k = e.key.keysym.sym;
-            if (k == SDLK_ESCAPE) dialog.send(proc, DialogMessage::Command, 2);
-            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) dialog.send(proc, DialogMessage::Command, defaultButton());
+        } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            mouseSeen = false;
+        }
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            pointAt(e.motion.x, e.motion.y);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            pointAt(e.button.x, e.button.y);
+            if (e.button.button >= 1 && e.button.button <= 3) {
+                const int b = kImGuiButton[e.button.button - 1];
+                buttons[b] = e.type == SDL_MOUSEBUTTONDOWN;
+                if (buttons[b]) pressed[b] = true;
+            }
+            return true;
+        case SDL_MOUSEWHEEL:
+            return true;
+        default:
+            return false;
         }
     }
 
     void frame() {
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
         ImGuiIO& io = ImGui::GetIO();
+        // The mouse as the last event left it: SDL's own state is already
+        // that of every event taken from the queue.
+        if (mouseSeen) {
+            io.MousePos = mouse;
+            for (int b = 0; b < 3; ++b) io.MouseDown[b] = buttons[b] || pressed[b];
+        }
+        for (bool& p : pressed) p = false;
+        ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
         ImGui::Begin("##dialog", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
         std::vector<Dialog::Control>& controls = dialog.controls();
+        tabStops.assign(controls.size(), 0);
+        focusTarget = nextFocus();
         for (size_t i = 0; i < controls.size() && !dialog.ended(); ++i) drawControl(controls, i);
+        focusMove = 0;
+        focused = -1;
+        for (size_t i = 0; i < tabStops.size(); ++i)
+            if (tabStops[i] && tabStops[i] == ImGui::GetFocusID()) focused = static_cast<int>(i);
         popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
         closePopup = false;
+        acceptInList = false;
         ImGui::End();
         ImGui::Render();
         glViewport(0, 0, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y));
@@ -137,6 +173,117 @@ public:
     }
 
 private:
+    static constexpr int kImGuiButton[3] = {ImGuiMouseButton_Left, ImGuiMouseButton_Middle, ImGuiMouseButton_Right};
+
+    void pointAt(int x, int y) {
+        mouse = ImVec2(static_cast<float>(x), static_cast<float>(y));
+        mouseSeen = true;
+    }
+
+    // Keys as a desktop dialog takes them: Tab and Shift+Tab move between the
+    // controls in template order, the arrow keys go through a list that has
+    // the focus (and move between the other controls), Space presses what has
+    // the focus, Return the default button and Escape cancels; with a list
+    // dropped down, the arrows go through it, Return takes the item that has
+    // the focus and Escape only closes it. False for a key the dialog
+    // library must not see.
+    bool keyboard(const SDL_Event& e) {
+        const SDL_Keycode k = e.key.keysym.sym;
+        const bool down = e.type == SDL_KEYDOWN;
+        const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
+        if (k == SDLK_TAB) {
+            // With a list dropped down Tab only closes it.
+            if (down && popupOpen) closePopup = true;
+            else if (down) focusMove = (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1;
+            return false;
+        }
+        if (!down) return !enter && k != SDLK_ESCAPE;
+        const bool arrow = k == SDLK_UP || k == SDLK_DOWN || k == SDLK_LEFT || k == SDLK_RIGHT;
+        // The keyboard is in use: the focus shows.
+        if (arrow || k == SDLK_SPACE) ImGui::GetCurrentContext()->NavDisableHighlight = false;
+        if (popupOpen) {
+            if (e.key.repeat) return true;
+            if (k == SDLK_ESCAPE) closePopup = true;
+            if (enter) acceptInList = true;
+            return !enter && k != SDLK_ESCAPE;
+        }
+        if (arrow && focusedList()) {
+            stepList(*focusedList(), k == SDLK_UP || k == SDLK_LEFT ? -1 : 1);
+            return false;
+        }
+        if (e.key.repeat) return !enter && k != SDLK_ESCAPE;
+        if (k == SDLK_ESCAPE) dialog.send(proc, DialogMessage::Command, 2);
+        if (enter) dialog.send(proc, DialogMessage::Command, defaultButton());
+        return !enter && k != SDLK_ESCAPE;
+    }
+
+    // The combo box that has the focus, when one has.
+    Dialog::Control* focusedList() {
+        std::vector<Dialog::Control>& controls = dialog.controls();
+        if (focused < 0 || static_cast<size_t>(focused) >= controls.size()) return nullptr;
+        Dialog::Control& c = controls[static_cast<size_t>(focused)];
+        return c.spec.kind == ControlKind::ComboBox ? &c : nullptr;
+    }
+
+    // The next or previous item of a list, which stops at its ends.
+    void stepList(Dialog::Control& c, int by) {
+        const int count = static_cast<int>(c.items.size());
+        if (count == 0) return;
+        const int next = c.selection < 0 ? (by > 0 ? 0 : count - 1) : std::clamp(c.selection + by, 0, count - 1);
+        if (next == c.selection) return;
+        c.selection = next;
+        dialog.send(proc, DialogMessage::Command, c.spec.id);
+    }
+
+    static bool isTabStop(const Dialog::Control& c) {
+        switch (c.spec.kind) {
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::RadioButton:
+        case ControlKind::CheckBox:
+        case ControlKind::ComboBox:
+            return c.enabled && c.spec.id >= 0;
+        default:
+            return false;
+        }
+    }
+
+    // The control that takes the focus in this frame: the first tab stop
+    // when the dialog opens, the next or previous one after Tab or
+    // Shift+Tab; -1 when the focus stays.
+    int nextFocus() {
+        const std::vector<Dialog::Control>& controls = dialog.controls();
+        const int n = static_cast<int>(controls.size());
+        int from = -1;
+        int by = 1;
+        if (!opened) {
+            opened = true;
+        } else if (focusMove != 0) {
+            from = focused;
+            by = focusMove;
+            if (from < 0 && by < 0) from = n;
+        } else {
+            return -1;
+        }
+        for (int step = 1; step <= n; ++step) {
+            const int i = ((from + by * step) % n + n) % n;
+            if (isTabStop(controls[static_cast<size_t>(i)])) return i;
+        }
+        return -1;
+    }
+
+    // After a control's widget: remembers it as a tab stop and gives it the
+    // focus when it is to take it.
+    void noteTabStop(size_t index) {
+        if (!isTabStop(dialog.controls()[index])) return;
+        tabStops[index] = ImGui::GetItemID();
+        if (static_cast<int>(index) != focusTarget) return;
+        ImGui::SetFocusID(tabStops[index], ImGui::GetCurrentWindow());
+        // Tab shows the focus; the opening focus shows once a key is used.
+        ImGui::GetCurrentContext()->NavDisableHighlight = focusMove == 0;
+        ImGui::GetCurrentContext()->NavDisableMouseHover = focusMove != 0;
+    }
+
     int defaultButton() const {
         for (const Dialog::Control& c : dialog.controls())
             if (c.spec.kind == ControlKind::DefPushButton) return c.spec.id;
@@ -173,11 +320,14 @@ private:
             if (isDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
             bool pressed = ImGui::Button(s.text.c_str(), size(s));
             if (isDefault) ImGui::PopStyleVar();
+            noteTabStop(index);
             if (pressed) dialog.send(proc, DialogMessage::Command, id);
             break;
         }
-        case ControlKind::RadioButton:
-            if (ImGui::RadioButton(s.text.c_str(), c.checked)) {
+        case ControlKind::RadioButton: {
+            const bool clicked = ImGui::RadioButton(s.text.c_str(), c.checked);
+            noteTabStop(index);
+            if (clicked) {
                 // Automatic radio: clears the neighbouring radio buttons of its group.
                 size_t first = index, last = index;
                 while (first > 0 && controls[first - 1].spec.kind == ControlKind::RadioButton) --first;
@@ -186,9 +336,12 @@ private:
                 dialog.send(proc, DialogMessage::Command, id);
             }
             break;
+        }
         case ControlKind::CheckBox: {
             bool checked = c.checked;
-            if (ImGui::Checkbox(s.text.c_str(), &checked)) {
+            const bool clicked = ImGui::Checkbox(s.text.c_str(), &checked);
+            noteTabStop(index);
+            if (clicked) {
                 c.checked = checked;
                 dialog.send(proc, DialogMessage::Command, id);
             }
@@ -199,12 +352,20 @@ private:
             const char* preview = c.selection >= 0 ? c.items[static_cast<size_t>(c.selection)].c_str() : "";
             float listHeight = s.h * kUnitY;
             ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(10000.0f, listHeight));
+            const ImGuiID comboId = ImGui::GetID("##combo");
             if (ImGui::BeginCombo("##combo", preview, ImGuiComboFlags_None)) {
+                // Dropped down: the focus is in the list, the tab stop stays the box.
+                if (isTabStop(c)) tabStops[index] = comboId;
                 if (closePopup) ImGui::CloseCurrentPopup();
                 for (size_t j = 0; j < c.items.size(); ++j) {
                     ImGui::PushID(static_cast<int>(j));
                     bool selected = static_cast<int>(j) == c.selection;
-                    if (ImGui::Selectable(c.items[j].c_str(), selected)) {
+                    bool chosen = ImGui::Selectable(c.items[j].c_str(), selected);
+                    if (acceptInList && ImGui::IsItemFocused()) {
+                        chosen = true;
+                        ImGui::CloseCurrentPopup();
+                    }
+                    if (chosen) {
                         c.selection = static_cast<int>(j);
                         dialog.send(proc, DialogMessage::Command, id);
                     }
@@ -212,6 +373,8 @@ private:
                     ImGui::PopID();
                 }
                 ImGui::EndCombo();
+            } else {
+                noteTabStop(index);
             }
             break;
         }
@@ -275,6 +438,20 @@ private:
     bool glBackend = false;
     bool popupOpen = false;
     bool closePopup = false;
+    bool acceptInList = false;
+    // Keyboard focus: the ImGui id of each control that is a tab stop (0
+    // for the others), the one that has the focus (-1: none) and the one
+    // that takes it in this frame.
+    std::vector<ImGuiID> tabStops;
+    int focused = -1;
+    int focusTarget = -1;
+    int focusMove = 0;  // +1 after Tab, -1 after Shift+Tab
+    bool opened = false;
+    // The mouse from its events.
+    ImVec2 mouse;
+    bool mouseSeen = false;
+    bool buttons[3] = {false, false, false};
+    bool pressed[3] = {false, false, false};
     GLuint pictureTexture = 0;
 };
 
@@ -325,11 +502,15 @@ int runDialog(const DialogTemplate& dialogTemplate, DialogProc proc) {
     SDL_ShowWindow(owner.window);
     SDL_RaiseWindow(owner.window);
 
+    // The first frame sets the opening focus before any key can move it.
+    renderer.frame();
     while (!dialog.ended()) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 30)) {
-            renderer.handle(e);
-            while (!dialog.ended() && SDL_PollEvent(&e)) renderer.handle(e);
+            // One input event a frame: the dialog library reads keys and
+            // buttons once a frame, and would miss a press released within it.
+            bool input = renderer.handle(e);
+            while (!input && !dialog.ended() && SDL_PollEvent(&e)) input = renderer.handle(e);
         }
         if (!dialog.ended()) renderer.frame();
     }
