@@ -97,23 +97,27 @@ protected:
         return px;
     }
 
-    // The part's clouds and twists as a viewer's frames leave them at `time`,
-    // then the frame at `time` drawn the three ways with the clock standing
-    // still, each after a frame at the same time (part one lights its glow
-    // pass with the light as the last frame placed it).
-    static void expectSameFrames(qPart& part, float time) {
-        SCOPED_TRACE("at " + std::to_string(time) + " s");
+    // The frame at `time` as a viewer gets it: the part's clouds and twists
+    // as a viewer's frames leave them at the frame before, that frame (part
+    // one lights its glow pass with the light as the last frame placed it),
+    // then this one. Each way of drawing gets the same history.
+    static Pixels viewerFrame(qPart& part, float time) {
         showframes::ShowHistory history;
         history.moveTo(part, time - showframes::kFrameStep, true);
         frame(time - showframes::kFrameStep, showframes::kFrameStep);
-        frame(time, 0);
+        return frame(time, showframes::kFrameStep);
+    }
+
+    // The frame at `time` drawn the three ways.
+    static void expectSameFrames(qPart& part, float time) {
+        SCOPED_TRACE("at " + std::to_string(time) + " s");
         openGL.plainFrames = true;
-        const Pixels plain = frame(time, 0);
+        const Pixels plain = viewerFrame(part, time);
         openGL.plainFrames = false;
         openGL.exactFrames = true;
-        const Pixels exact = frame(time, 0);
+        const Pixels exact = viewerFrame(part, time);
         openGL.exactFrames = false;
-        const Pixels full = frame(time, 0);
+        const Pixels full = viewerFrame(part, time);
 
         const Difference shortcuts = compare(plain, exact);
         EXPECT_EQ(shortcuts.pixels, 0) << "exact shortcuts changed pixels by up to " << shortcuts.largest;
