@@ -162,6 +162,28 @@ float hashFloat2(float a, float b) { return (hashFloat(a) + hashFloat(b)) * 0.5f
 
 float hashFloat3(float a, float b, float c) { return (hashFloat(a) + hashFloat(b) + hashFloat(c)) / 3.0f; }
 
+namespace {
+
+// Where pixel i of a side of n pixels falls between the lattice points of
+// an octave, the points wrapping round at the edges.
+struct LatticeStep {
+    int before, after;
+    float fraction;
+};
+
+LatticeStep latticeStep(int i, int n, int lattice) {
+    const float at = static_cast<float>(lattice) * (static_cast<float>(i) + 0.5f) / static_cast<float>(n) - 0.5f;
+    LatticeStep step;
+    step.before = static_cast<int>(std::floor(at));
+    step.fraction = at - static_cast<float>(step.before);
+    step.after = step.before + 1;
+    if (step.before < 0) step.before = lattice - 1;
+    if (step.after >= lattice) step.after = 0;
+    return step;
+}
+
+}  // namespace
+
 void valueNoise(float* out, int w, int h, float seed, float persistence) {
     const size_t n = valueCount(w, h);
     if (n == 0) return;
@@ -179,21 +201,14 @@ void valueNoise(float* out, int w, int h, float seed, float persistence) {
     for (int octave = 3; octave <= octaves; ++octave) {
         lattice *= 2;
         g *= persistence;
-        const float f = static_cast<float>(lattice);
         for (int j = 0; j < h; ++j) {
-            const float y = f * (static_cast<float>(j) + 0.5f) / static_cast<float>(h) - 0.5f;
-            int y0 = static_cast<int>(std::floor(y));
-            const float fy = y - static_cast<float>(y0);
-            int y1 = y0 + 1;
-            if (y0 < 0) y0 = lattice - 1;
-            if (y1 >= lattice) y1 = 0;
+            const LatticeStep y = latticeStep(j, h, lattice);
+            const int y0 = y.before, y1 = y.after;
+            const float fy = y.fraction;
             for (int k = 0; k < w; ++k) {
-                const float x = f * (static_cast<float>(k) + 0.5f) / static_cast<float>(w) - 0.5f;
-                int x0 = static_cast<int>(std::floor(x));
-                const float fx = x - static_cast<float>(x0);
-                int x1 = x0 + 1;
-                if (x0 < 0) x0 = lattice - 1;
-                if (x1 >= lattice) x1 = 0;
+                const LatticeStep x = latticeStep(k, w, lattice);
+                const int x0 = x.before, x1 = x.after;
+                const float fx = x.fraction;
                 const float a = latticeHash(y0, x0, seed), b = latticeHash(y0, x1, seed);
                 const float c = latticeHash(y1, x0, seed), d = latticeHash(y1, x1, seed);
                 const float v = cosineInterpolate(cosineInterpolate(a, b, fx), cosineInterpolate(c, d, fx), fy);

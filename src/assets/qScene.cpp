@@ -159,3 +159,15 @@ void qScene::drawObjects(float time) {
     for (qGeomObject* object : objects) object->update(time);
     glPopMatrix();
 }
+
+qGeomObject* firstSceneObject(qScene& scene, const std::string& sceneName) {
+    if (scene.objects.empty() || !scene.objects.front())
+        fatalError("SCENE ERROR:\n%s HOLDS NO OBJECT", sceneName.c_str());
+    return scene.objects.front();
+}
+
+qLightObject* firstSceneLight(qScene& scene, const std::string& sceneName) {
+    if (scene.lights.empty() || !scene.lights.front())
+        fatalError("SCENE ERROR:\n%s HOLDS NO LIGHT", sceneName.c_str());
+    return scene.lights.front();
+}

@@ -62,3 +62,9 @@ private:
 int sceneLightLimit(int glLights);
 // sceneLightLimit of the current context's GL_MAX_LIGHTS.
 int maxSceneLights();
+
+// The scene's first object or light, for the parts and the demo that cannot go
+// on without it: fatal, naming the scene, when there is none
+// ("SCENE ERROR:\n<scene> HOLDS NO OBJECT", "... HOLDS NO LIGHT").
+qGeomObject* firstSceneObject(qScene& scene, const std::string& sceneName);
+qLightObject* firstSceneLight(qScene& scene, const std::string& sceneName);

@@ -30,6 +30,18 @@ bool rodSetUp(PhysBody& a, PhysBody& b, bool& firstApply, float& restLength) {
     return length(sub(*b.position, *a.position)) != 0;
 }
 
+// Pins the body where it stood at the first application, and keeps the frame
+// it had then.
+void holdFirstPlace(PhysBody& b, bool& firstApply, Vec3& anchor, Vec3& forward, Vec3& up) {
+    if (firstApply) {
+        anchor = *b.position;
+        forward = b.forward;
+        up = b.up;
+        firstApply = false;
+    }
+    pin(b, anchor);
+}
+
 }  // namespace
 
 void qRodDomain::apply() {
@@ -111,13 +123,7 @@ void qStickDomain::apply() {
 void qPointSpringDomain::apply() {
     if (bodies.empty()) return;
     PhysBody& b = *bodies[0];
-    if (firstApply) {
-        anchor = *b.position;
-        referenceForward = b.forward;
-        referenceUp = b.up;
-        firstApply = false;
-    }
-    pin(b, anchor);
+    holdFirstPlace(b, firstApply, anchor, referenceForward, referenceUp);
     if (b.mass == 0) return;
     const Vec3 w = frameRotationDegrees(referenceForward, b.forward, referenceUp, b.up);
     const float c = static_cast<float>(static_cast<long double>(strength) * K * timeStep / b.mass);
@@ -127,13 +133,7 @@ void qPointSpringDomain::apply() {
 void qGlueDomain::apply() {
     if (bodies.empty()) return;
     PhysBody& b = *bodies[0];
-    if (firstApply) {
-        anchor = *b.position;
-        referenceForward = b.forward;
-        referenceUp = b.up;
-        firstApply = false;
-    }
-    pin(b, anchor);
+    holdFirstPlace(b, firstApply, anchor, referenceForward, referenceUp);
     const Vec3 w = scale(frameRotationDegrees(referenceForward, b.forward, referenceUp, b.up), -1.0f);
     const float W = length(w);
     b.angularVelocity = scale(w, W * W);

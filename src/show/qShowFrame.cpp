@@ -94,18 +94,6 @@ void fillGlowCloud(qParticlesTexture& cloud, const GlowLayout& layout) {
     cloud.fillGlowCloud(layout.count, layout.seed, layout.extent, layout.size);
 }
 
-qGeomObject* firstSceneObject(qScene& scene, const std::string& sceneName) {
-    if (scene.objects.empty() || !scene.objects.front())
-        fatalError("SCENE ERROR:\n%s HOLDS NO OBJECT", sceneName.c_str());
-    return scene.objects.front();
-}
-
-qLightObject* firstSceneLight(qScene& scene, const std::string& sceneName) {
-    if (scene.lights.empty() || !scene.lights.front())
-        fatalError("SCENE ERROR:\n%s HOLDS NO LIGHT", sceneName.c_str());
-    return scene.lights.front();
-}
-
 GLuint diffuseTexture(const qGeomObject& object, const std::string& sceneName) {
     if (!object.material) {
         if (!shaderManager.enable) return 0;

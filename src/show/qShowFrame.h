@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/qScene.h"
 #include "core/qMath.h"
 #include "timeline/qPart.h"
 
@@ -32,7 +33,6 @@ class qMaterial;
 class qParameter;
 class qParticlesTexture;
 class qPostProcess;
-class qScene;
 struct qParameter2D;
 struct qParameter3D;
 
@@ -122,13 +122,10 @@ Effect* getEffect(qPart& part, const std::string& resourceName) {
     return dynamic_cast<Effect*>(part.getPostProcess(resourceName));
 }
 
-// Picks out of scenes. A part cannot go on without them: each is fatal,
-// naming the scene, when the scene lacks what is asked for.
+// Picks out of scenes besides firstSceneObject and firstSceneLight
+// (assets/qScene.h). A part cannot go on without them: each is fatal, naming
+// the scene, when the scene lacks what is asked for.
 
-// "SCENE ERROR:\n<scene> HOLDS NO OBJECT"
-qGeomObject* firstSceneObject(qScene& scene, const std::string& sceneName);
-// "SCENE ERROR:\n<scene> HOLDS NO LIGHT"
-qLightObject* firstSceneLight(qScene& scene, const std::string& sceneName);
 // The GL texture of the "diffuse" map of the object's material: "SCENE
 // ERROR:\n<scene>: ITS FIRST OBJECT HAS NO MATERIAL" or "... NO DIFFUSE MAP".
 // With the shader node disabled no material can load; the object then draws

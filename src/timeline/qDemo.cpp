@@ -9,7 +9,6 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "effects/qPostBlur.h"
-#include "show/qShowFrame.h"
 #include "show/qShowParts.h"
 #include "timeline/qFade.h"
 

@@ -4,6 +4,7 @@
 #include "assets/qMesh.h"
 #include "core/globals.h"
 #include "support/FatalTrap.h"
+#include "support/GLDraw.h"
 #include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -106,23 +107,10 @@ protected:
         glViewport(0, 0, quadPixels, quadPixels);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, id);
         glColor4f(1, 1, 1, 1);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(-1, -1);
-        glTexCoord2f(1, 0);
-        glVertex2f(1, -1);
-        glTexCoord2f(1, 1);
-        glVertex2f(1, 1);
-        glTexCoord2f(0, 1);
-        glVertex2f(-1, 1);
-        glEnd();
+        drawFullQuad();
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
         auto p = gl.pixel(quadPixels / 2, quadPixels / 2);

@@ -65,25 +65,10 @@ Textures& textures() {
 double draw(GLuint texture, float scale) {
     glFinish();
     const auto start = std::chrono::steady_clock::now();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     glViewport(0, 0, static_cast<GLsizei>(kWidth * scale), static_cast<GLsizei>(kHeight * scale));
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    for (int i = 0; i < 4; ++i) {
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(-1, -1);
-        glTexCoord2f(1, 0);
-        glVertex2f(1, -1);
-        glTexCoord2f(1, 1);
-        glVertex2f(1, 1);
-        glTexCoord2f(0, 1);
-        glVertex2f(-1, 1);
-        glEnd();
-    }
+    for (int i = 0; i < 4; ++i) testsupport::drawFullQuad();
     glFinish();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
