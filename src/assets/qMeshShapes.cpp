@@ -14,15 +14,13 @@ namespace {
 
 // v / |v|; a vector without a finite, non-zero length becomes zero.
 void normalise(Vec3& v) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const float length = vec3::length(v);
     if (length > 0 && std::isfinite(length)) {
         for (float& c : v) c /= length;
     } else {
         v = {0, 0, 0};
     }
 }
-
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 // The screen quad: s, t, x, y, z of four corners; x is set at the first use.
 float planeVertices[4][5] = {{1, 1, 0, 1, 0}, {0, 1, 0, 1, 0}, {0, 0, 0, -1, 0}, {1, 0, 0, -1, 0}};
@@ -159,8 +157,7 @@ void qMeshTNV::computeNormals() {
     for (const Triangle& t : triangles) {
         if (t.a >= n || t.b >= n || t.c >= n) continue;
         const Vec3& pa = vertices[t.a].position;
-        const Vec3 e1 = minus(vertices[t.b].position, pa), e2 = minus(vertices[t.c].position, pa);
-        const Vec3 face = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const Vec3 face = vec3::cross(vec3::sub(vertices[t.b].position, pa), vec3::sub(vertices[t.c].position, pa));
         for (uint16_t i : {t.a, t.b, t.c})
             for (int k = 0; k < 3; ++k) vertices[i].normal[k] += face[k];
     }
@@ -196,7 +193,7 @@ bool qMeshTNV::buildTangents() {
 
 void computeTriangleTangent(const Vec3& p0, const Vec3& p1, const Vec3& p2, const VertexTNV& v0, const VertexTNV& v1,
                             const VertexTNV& v2, Vec3& tangent, Vec3& binormal) {
-    const Vec3 e1 = minus(p1, p0), e2 = minus(p2, p0);
+    const Vec3 e1 = vec3::sub(p1, p0), e2 = vec3::sub(p2, p0);
     const float ds1 = v1.s - v0.s, dt1 = v1.t - v0.t, ds2 = v2.s - v0.s, dt2 = v2.t - v0.t;
     const float d = dt1 * ds2 - ds1 * dt2;
     if (d == 0) return;
