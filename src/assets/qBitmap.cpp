@@ -16,9 +16,9 @@ bool qBitmap::changesNothing() const {
     const bool black = color[0] == 0 && color[1] == 0 && color[2] == 0 && color[3] == 0;
     const bool white = color[0] == 1 && color[1] == 1 && color[2] == 1 && color[3] == 1;
     switch (blendMode) {
-    case 1: return white && texture.id == 0;  // times one
-    case 2: return black;                     // plus nothing
-    case 3: return color[3] == 0;             // fully transparent
+    case blendMultiply: return white && texture.id == 0;  // times one
+    case blendAdditive: return black;                     // plus nothing
+    case blendAlpha: return color[3] == 0;                // fully transparent
     default: return false;
     }
 }
@@ -42,22 +42,22 @@ float qBitmap::update(float) {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
     switch (blendMode) {
-    case 0:
+    case blendOff:
         glDisable(GL_BLEND);
         break;
-    case 1:
+    case blendMultiply:
         glEnable(GL_BLEND);
         glBlendFunc(GL_DST_COLOR, GL_ZERO);
         break;
-    case 2:
+    case blendAdditive:
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         break;
-    case 3:
+    case blendAlpha:
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         break;
-    case 4:
+    case blendInverseAlpha:
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
         break;

@@ -7,6 +7,16 @@
 
 class qBitmap : public qXmlNode {
 public:
+    // Values of blendMode. The numbers are fixed, since stored content may
+    // carry them; any other value turns blending on, function unchanged.
+    enum BlendMode : int {
+        blendOff = 0,
+        blendMultiply = 1,      // GL_DST_COLOR, GL_ZERO
+        blendAdditive = 2,      // GL_ONE, GL_ONE
+        blendAlpha = 3,         // GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA
+        blendInverseAlpha = 4,  // GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA
+    };
+
     qBitmap();
     ~qBitmap() override = default;
 
@@ -20,8 +30,8 @@ public:
 
     float pivotOffset[2] = {0, 0};
     bool flagged = false;
-    // 0 off, 1 multiply, 2 additive, 3 alpha, 4 inverse alpha, other: blending on, function unchanged.
-    int blendMode = 0;
+    // A BlendMode or another number (blending on, function unchanged).
+    int blendMode = blendOff;
     float textureOffset[2] = {1, 1};
     float halfSize[2] = {1, 1};
     float color[4] = {1, 1, 1, 1};

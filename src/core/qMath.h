@@ -1,6 +1,7 @@
 #pragma once
 // Scalar, vector and matrix routines over plain float arrays.
 #include <array>
+#include <cmath>
 #include <string>
 
 class TiXmlNode;
@@ -19,6 +20,34 @@ struct Frustum {
     enum Plane { Right, Left, Bottom, Top, Far, Near };
     std::array<Vec4, 6> planes{};
 };
+
+// Single-precision arithmetic on Vec3.
+namespace vec3 {
+
+inline Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Vec3 scale(const Vec3& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+inline Vec3 divide(const Vec3& a, float s) { return {a[0] / s, a[1] / s, a[2] / s}; }
+// Per axis.
+inline Vec3 multiply(const Vec3& a, const Vec3& b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2]}; }
+inline float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline float length(const Vec3& a) { return std::sqrt(dot(a, a)); }
+inline bool finite(const Vec3& a) { return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]); }
+inline void addTo(Vec3& a, const Vec3& b) {
+    a[0] += b[0];
+    a[1] += b[1];
+    a[2] += b[2];
+}
+inline void subtractFrom(Vec3& a, const Vec3& b) {
+    a[0] -= b[0];
+    a[1] -= b[1];
+    a[2] -= b[2];
+}
+
+}  // namespace vec3
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;

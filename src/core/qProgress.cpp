@@ -26,7 +26,7 @@ bool qProgress::init() {
     if (!overlay.loadImage("data\\filter1.jpg")) return false;
     background.halfSize[0] = static_cast<float>(camera.aspect);
     enable = true;
-    overlay.blendMode = 1;
+    overlay.blendMode = qBitmap::blendMultiply;
     overlay.halfSize[0] = static_cast<float>(camera.aspect);
     return true;
 }

@@ -1,11 +1,17 @@
 #pragma once
-// Configuration node bound to one XML element, with typed settings and the
-// process-wide float registry.
+// Configuration node bound to one XML element, with typed settings that it
+// may publish to the process-wide float registry. The registry, the value
+// readers and the document loader have headers of their own, included here
+// for the nodes' users.
 #include <map>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
+
+#include "core/qFloatRegistry.h"
+#include "core/qXmlDocument.h"
+#include "core/qXmlValues.h"
 
 using StringMap = std::map<std::string, std::string>;
 
@@ -60,56 +66,4 @@ private:
     void getFloats(const StringMap& map, const std::string& key, float* field, int count, bool publish);
 };
 
-// Process-wide map from dotted names to published float fields. Entries point
-// into the publishing objects; an object that publishes and dies before the
-// process ends must withdraw its entries (floatRegistryRemoveRange).
-using FloatRegistry = std::map<std::string, float*>;
-extern FloatRegistry floatRegistry;
-
-// Inserts name -> field unless the name is registered already.
-void floatRegistryPublish(const std::string& name, float* field);
-// Removes every entry that points into [begin, end).
-void floatRegistryRemoveRange(const void* begin, const void* end);
-
 bool isTrueWord(const std::string& text);
-
-// Readers of scene-style value elements (<name value="..."/>). The first
-// child node of that name counts (elements, comments and texts alike, a
-// comment or text named by its text): when it is not an element, has no
-// attribute or its first attribute is not "value", they read nothing.
-//
-// That node's first attribute's value; null when there is none to read.
-const char* valueAttribute(TiXmlNode* parent, const std::string& name);
-bool readValueVec3(TiXmlNode* parent, const std::string& name, float out[3]);
-bool readValueFloat(TiXmlNode* parent, const std::string& name, float& out);
-bool readValueInt(TiXmlNode* parent, const std::string& name, int& out);
-bool readValueString(TiXmlNode* parent, const std::string& name, std::string& out);
-
-// An XML document that can be filled from bytes in memory, with line ends
-// normalised as the library's file loader does. The library parses nested
-// elements by recursion: text that nests them deeper than kMaxElementDepth
-// is refused before it is parsed, with the position of the tag that went too
-// deep, rather than overflowing the stack.
-class qXmlDocument : public TiXmlDocument {
-public:
-    static constexpr int kMaxElementDepth = 1000;
-
-    bool loadBuffer(size_t length, const void* data, TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
-    // The loader's own error text when it refused the text itself, else the library's.
-    std::string errorText() const;
-    // The position (from 1) of the loader's own error, else the library's.
-    int ErrorRow() const { return loaderRow > 0 ? loaderRow : TiXmlDocument::ErrorRow(); }
-    int ErrorCol() const { return loaderRow > 0 ? loaderCol : TiXmlDocument::ErrorCol(); }
-
-private:
-    std::string loaderError;
-    int loaderRow = 0;
-    int loaderCol = 0;
-};
-
-// The deepest nesting of elements in XML text, scanned as the XML library
-// reads it: comments, CDATA sections, declarations and other "<!" and "<?"
-// items hold no element, and a quoted attribute value may hold any character.
-// The scan stops at the first start tag deeper than `limit`; `at` is then its
-// offset (npos when the text stays within the limit).
-int xmlElementDepth(const std::string& text, int limit, size_t& at);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/globals.h"
-#include "effects/vec3Ops.h"
+#include "core/qMath.h"
 
 const char* const kGlowSprite = "data\\glow.jpg";
 

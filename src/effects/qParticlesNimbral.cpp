@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/globals.h"
-#include "effects/vec3Ops.h"
+#include "core/qMath.h"
 
 bool qParticlesNimbralStatic2::init() {
     fillGlowCloud(1000, 1, 100);

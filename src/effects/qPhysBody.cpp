@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effects/vec3Ops.h"
+#include "core/qMath.h"
 
 namespace {
 

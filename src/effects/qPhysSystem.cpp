@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effects/vec3Ops.h"
+#include "core/qMath.h"
 
 void qPhysSystem::addBody(const std::string& name, Vec3* position, Vec3* rotation, float mass) {
     storeBody(name, std::make_unique<PhysBody>(position, rotation, mass));

@@ -65,7 +65,7 @@ void turnZUp() {
 Vec3 sceneToCamera(const Vec3& p) { return {-p[0], p[2], p[1]}; }
 
 namespace {
-void setUpFullQuad(qBitmap& quad, int blendMode, float value) {
+void setUpFullQuad(qBitmap& quad, qBitmap::BlendMode blendMode, float value) {
     for (float& c : quad.color) c = value;
     quad.blendMode = blendMode;
     quad.halfSize[0] = static_cast<float>(camera.aspect);
@@ -73,8 +73,8 @@ void setUpFullQuad(qBitmap& quad, int blendMode, float value) {
 }
 }  // namespace
 
-void setUpWhiteQuad(qBitmap& quad) { setUpFullQuad(quad, 2, 1); }
-void setUpBlackQuad(qBitmap& quad) { setUpFullQuad(quad, 1, 0); }
+void setUpWhiteQuad(qBitmap& quad) { setUpFullQuad(quad, qBitmap::blendAdditive, 1); }
+void setUpBlackQuad(qBitmap& quad) { setUpFullQuad(quad, qBitmap::blendMultiply, 0); }
 
 void drawQuad(qBitmap& quad, float value, float localTime) {
     for (float& c : quad.color) c = value;

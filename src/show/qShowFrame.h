@@ -78,7 +78,7 @@ Vec3 sceneToCamera(const Vec3& scenePoint);
 // Closing overlays
 
 // An untextured quad over the whole picture: the white one adds its colour
-// (blend mode 2), the black one multiplies by it (blend mode 1).
+// (qBitmap::blendAdditive), the black one multiplies by it (qBitmap::blendMultiply).
 void setUpWhiteQuad(qBitmap& quad);
 void setUpBlackQuad(qBitmap& quad);
 // Colour (v, v, v, v), then the quad is drawn.

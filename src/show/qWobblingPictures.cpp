@@ -38,7 +38,7 @@ Vec2 wobbled(const Vec2& at, float t, float phaseY, float phaseX) {
 }
 
 void setUpWobblingPicture(qBitmap& picture) {
-    picture.blendMode = 2;
+    picture.blendMode = qBitmap::blendAdditive;
     picture.halfSize[0] = static_cast<float>(0.3 * camera.aspect);
     picture.halfSize[1] *= 0.3f;
 }

@@ -48,7 +48,7 @@ bool lookUpWobblePictures(qPart& part, WobblingPictures& pictures, const WobbleS
 // (x + 0.3 cos(t + phaseX), y + 0.3 sin(t + phaseY)).
 Vec2 wobbled(const Vec2& at, float t, float phaseY, float phaseX);
 
-// Added onto the frame (blend mode 2); its half height scaled by 0.3 and its
+// Added onto the frame (qBitmap::blendAdditive); its half height scaled by 0.3 and its
 // half width 0.3 times the camera's aspect, whatever the picture's own shape.
 void setUpWobblingPicture(qBitmap& picture);
 

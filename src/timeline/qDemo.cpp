@@ -60,7 +60,7 @@ bool qDemo::init() {
 
     fader.halfSize[0] = static_cast<float>(camera.aspect);
     for (float& c : fader.color) c = 0;
-    fader.blendMode = 1;
+    fader.blendMode = qBitmap::blendMultiply;
 
     if (!createFades()) return false;
 
@@ -106,14 +106,14 @@ bool qDemo::fetchSharedResources() {
         *p.field = getBitmap(p.name);
         if (!*p.field) return false;
     }
-    xochiquetzal->blendMode = 3;
+    xochiquetzal->blendMode = qBitmap::blendAlpha;
     xochiquetzal->halfSize[0] = 0.35f;
     xochiquetzal->halfSize[1] = 0.35f;
-    yappan->blendMode = 3;
+    yappan->blendMode = qBitmap::blendAlpha;
     yappan->halfSize[0] = 0.35f;
     yappan->halfSize[1] = 0.35f * 1.2f;
     bitmap05->halfSize[0] = static_cast<float>(0.3 * camera.aspect);
-    bitmap05->blendMode = 2;
+    bitmap05->blendMode = qBitmap::blendAdditive;
     bitmap05->halfSize[1] *= 0.3f;
     return true;
 }

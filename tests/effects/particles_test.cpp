@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/qMath.h"
 #include "effects/qParticlesNimbral.h"
-#include "effects/vec3Ops.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/qMath.h"
 #include "effects/qPhysDomain.h"
-#include "effects/vec3Ops.h"
 
 namespace {
 
