@@ -16,7 +16,8 @@ if(MORVANE_SANITIZE OR MORVANE_FUZZ)
   # glslang is built without RTTI: UBSan's vptr check cannot see its types.
   # GCC 12 with the sanitizers reports std::regex internals as maybe
   # uninitialised (a false positive inside libstdc++).
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgCompiler.cpp
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgFrontEnd.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/cg/CgToGlsl.cpp
     PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr;$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>")
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/cg/CgEffectParser.cpp
     PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>")

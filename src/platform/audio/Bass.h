@@ -6,7 +6,7 @@
 // 16-bit PCM (channels x 2 bytes per sample frame).
 #include <cstdint>
 
-#include "platform/window/Win32.h"
+#include "platform/PlatformTypes.h"
 
 using QWORD = uint64_t;
 using HSTREAM = DWORD;

@@ -3,20 +3,15 @@
 // engine makes, with the meaning the engine expects.
 #include <cstdint>
 
+#include "platform/PlatformTypes.h"
+
 struct SDL_Window;
 
-using DWORD = uint32_t;
-using UINT = unsigned int;
-using BOOL = int;
-using SHORT = int16_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using LONGLONG = int64_t;
 
-// A window of this layer; HDC is the same window seen as a drawing surface.
-struct WindowHandle;
-using HWND = WindowHandle*;
+// HDC is a window of this layer (HWND) seen as a drawing surface.
 using HDC = WindowHandle*;
 using HGLRC = void*;
 using HINSTANCE = void*;
@@ -26,9 +21,6 @@ using HBRUSH = void*;
 using HMENU = void*;
 using HGDIOBJ = void*;
 using ATOM = uint16_t;
-using WORD = uint16_t;
-using BYTE = uint8_t;
-using LONG = int32_t;
 using LPCSTR = const char*;
 
 union LARGE_INTEGER {

@@ -1,0 +1,65 @@
+#pragma once
+// Cg source rewritten for glslang's HLSL front end: Cg words become their HLSL
+// kin, names GLSL or HLSL reserve are renamed (glslIdentifier), glstate reads
+// become uniforms that the GLSL stage fills from the fixed-function state, and
+// the indices of glstate.light[...] are bounded over the ranges of the loops
+// around them.
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cgx {
+
+// The names of the uniforms that stand for glstate values start with this.
+const char* const kStatePrefix = "cgx_gs_";
+
+// One glstate value the program reads: the HLSL declaration and how the
+// GLSL stage fills it from the fixed-function state.
+struct StateValue {
+    bool matrix = false;
+    bool array = false;     // indexed by light number
+    std::string glslInit;   // expression; "%i" stands for the light index
+};
+
+// The value a glstate key stands for ("matrix_mvp", "light_diffuse", ...);
+// false for a key without one.
+bool stateValueFor(const std::string& key, StateValue& out);
+
+// The values an integer expression can take: [lo, hi], empty when lo > hi.
+struct Range {
+    long long lo = 0, hi = 0;
+};
+
+// A for loop whose counter runs over a known range.
+struct Loop {
+    std::string counter;
+    Range range;
+    size_t headerEnd = 0;  // the ')' that closes the loop's header
+    bool active = false;   // inside the body
+    bool braced = false;
+    int depth = 0;         // brace depth of the body
+};
+
+// One text's rewrite: its result, what it reads, and where it is (the
+// author's line, the loops around it) as it goes.
+struct Translation {
+    std::string hlsl;
+    std::set<std::string> stateKeys;
+    std::set<std::string> rectSamplers;  // GLSL names
+    std::string errors;                  // "(line) : error: ..." lines
+    int line = 1;
+    std::vector<Loop> loops;
+};
+
+// Rewrites preprocessed text into t.hlsl; the glstate values and rectangle
+// samplers it reads are noted in t, reaches past the GL's lights in t.errors.
+void translate(const std::string& text, Translation& t);
+
+// What the rewritten text needs before it: the texture helpers and the
+// uniforms of the glstate values it reads.
+std::string prelude(const Translation& t);
+
+// The Cg name of a GLSL identifier (glslIdentifier undone).
+std::string cgName(const std::string& glslName);
+
+}  // namespace cgx
