@@ -65,8 +65,10 @@ private:
 //               "blackColor", blackColor))           // qParameter*
 //       return false;
 //
-// A missing name is fatal in the lookup. A resource of another type leaves
-// its member null and gives false; the lookups after it are not made.
+// A missing name is fatal in the lookup. A resource of another type, or an
+// effect of another kind, leaves its member null and gives false, so that the
+// init fails before it writes that kind's settings; the lookups after it are
+// not made.
 template <typename T>
 bool lookUp(qPart& part, const std::string& name, T*& member) {
     if constexpr (std::is_same_v<T, qMesh>)
