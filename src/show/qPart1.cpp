@@ -30,18 +30,14 @@ qPart1::~qPart1() = default;
 
 bool qPart1::init() {
     qPart::init();
-    henger = getScene("henger");
-    if (!henger) return false;
-    blackColor = getParameter("blackColor");
-    if (!blackColor) return false;
-    whiteColor = getParameter("whiteColor");
-    if (!whiteColor) return false;
-    selfillumStrength = getParameter("selfillumStrength");
-    if (!selfillumStrength) return false;
-    cameraPos = getParameter3D("cameraPos");
-    if (!cameraPos) return false;
-    cameraDir = getParameter3D("cameraDir");
-    if (!cameraDir) return false;
+    if (!lookUp(*this,
+                "henger", henger,
+                "blackColor", blackColor,
+                "whiteColor", whiteColor,
+                "selfillumStrength", selfillumStrength,
+                "cameraPos", cameraPos,
+                "cameraDir", cameraDir))
+        return false;
 
     hengerObject = firstSceneObject(*henger, "henger");
     hengerObject->transformEnabled = true;

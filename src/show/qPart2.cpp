@@ -27,17 +27,14 @@ qPart2::~qPart2() = default;
 
 bool qPart2::init() {
     qPart::init();
-    glitch = getPostProcess("glitch");
-    if (!glitch) return false;
-    ripple = getPostProcess("ripple");
-    if (!ripple) return false;
-    whiteColor = getParameter("whiteColor");
-    if (!whiteColor) return false;
-    xochiquetzalPos = getParameter2D("xochiquetzal_pos");
-    if (!xochiquetzalPos) return false;
+    if (!lookUp(*this,
+                "glitch", glitch,
+                "ripple", ripple,
+                "whiteColor", whiteColor,
+                "xochiquetzal_pos", xochiquetzalPos))
+        return false;
     if (!lookUpWobbleCurves(*this, pictures, kPictures)) return false;
-    xochiquetzalAlpha = getParameter("xochiquetzal_alpha");
-    if (!xochiquetzalAlpha) return false;
+    if (!lookUp(*this, "xochiquetzal_alpha", xochiquetzalAlpha)) return false;
     if (!lookUpWobblePictures(*this, pictures, kPictures, kDemoPicture)) return false;
     pictures[kDemoPicture].picture = demo.bitmap05;
 

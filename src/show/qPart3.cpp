@@ -45,35 +45,30 @@ qPart3::~qPart3() = default;
 
 bool qPart3::init() {
     qPart::init();
-    pixel = getEffect<qPostPixel>(*this, "pixel");
-    if (!pixel) return false;
-    fishEye = getEffect<qPostFishEye>(*this, "fishEye");
-    if (!fishEye) return false;
-    radialBlur = getEffect<qPostRadialBlur>(*this, "radialBlur");
-    if (!radialBlur) return false;
-    ripple = getPostProcess("ripple");
-    if (!ripple) return false;
+    if (!lookUp(*this,
+                "pixel", pixel,
+                "fishEye", fishEye,
+                "radialBlur", radialBlur,
+                "ripple", ripple))
+        return false;
 
     tunnel = std::make_unique<qCubeTorusTunnel>(kTunnelMajor, kTunnelMinor, kTunnelRings, kTunnelTubes);
     fillGlowCloud(particles, kGlowPart3);
 
-    wrum = getParameter("wrum");
-    if (!wrum) return false;
+    if (!lookUp(*this, "wrum", wrum)) return false;
     makeFlashKeys(*wrum, kWrumPeak, kWrumDelta, kWrumRest);
 
-    postEffect = getParameter("postEffect");
-    if (!postEffect) return false;
-    fishEyeStrength = getParameter("fishEyeStrength");
-    if (!fishEyeStrength) return false;
+    if (!lookUp(*this,
+                "postEffect", postEffect,
+                "fishEyeStrength", fishEyeStrength))
+        return false;
     if (!lookUpWobbleCurves(*this, pictures, kPictures)) return false;
-    xochiquetzalAlpha = getParameter("xochiquetzal_alpha");
-    if (!xochiquetzalAlpha) return false;
-    xochiquetzalPos = getParameter2D("xochiquetzal_pos");
-    if (!xochiquetzalPos) return false;
-    yappanAlpha = getParameter("yappan_alpha");
-    if (!yappanAlpha) return false;
-    yappanPos = getParameter2D("yappan_pos");
-    if (!yappanPos) return false;
+    if (!lookUp(*this,
+                "xochiquetzal_alpha", xochiquetzalAlpha,
+                "xochiquetzal_pos", xochiquetzalPos,
+                "yappan_alpha", yappanAlpha,
+                "yappan_pos", yappanPos))
+        return false;
     return lookUpWobblePictures(*this, pictures, kPictures);
 }
 

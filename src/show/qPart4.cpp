@@ -88,8 +88,7 @@ std::string qPart4::headProblem(const qScene& scene, bool materialsLoad) {
 
 bool qPart4::init() {
     qPart::init();
-    motionBlur = getEffect<qPostMotionBlur>(*this, "motionBlur");
-    if (!motionBlur) return false;
+    if (!lookUp(*this, "motionBlur", motionBlur)) return false;
 
     qScene* head = demo.part42Scene;
     if (!head) return false;
@@ -111,29 +110,26 @@ bool qPart4::init() {
     movingA.copyFrom(*sourceA);
     movingB.copyFrom(*sourceB);
 
-    oaLinear = getParameter("oaLinear");
-    if (!oaLinear) return false;
-    drawHead = getParameter("drawHead");
-    if (!drawHead) return false;
-    postEffect = getParameter("postEffect");
-    if (!postEffect) return false;
-    motionBlurLen = getParameter("motionBlurLen");
-    if (!motionBlurLen) return false;
-    startEndParticle = getParameter("startEndParticle");
-    if (!startEndParticle) return false;
+    if (!lookUp(*this,
+                "oaLinear", oaLinear,
+                "drawHead", drawHead,
+                "postEffect", postEffect,
+                "motionBlurLen", motionBlurLen,
+                "startEndParticle", startEndParticle))
+        return false;
 
     setUpBlackQuad(blackQuad);
     setUpWhiteQuad(whiteQuad);
-    blackColor = getParameter("blackColor");
-    if (!blackColor) return false;
-    whiteColor = getParameter("whiteColor");
-    if (!whiteColor) return false;
+    if (!lookUp(*this,
+                "blackColor", blackColor,
+                "whiteColor", whiteColor))
+        return false;
     makeFlashKeys(*whiteColor, 0.5f, 0.005f, 0);
 
-    cameraPos = getParameter3D("cameraPos");
-    if (!cameraPos) return false;
-    cameraDir = getParameter3D("cameraDir");
-    if (!cameraDir) return false;
+    if (!lookUp(*this,
+                "cameraPos", cameraPos,
+                "cameraDir", cameraDir))
+        return false;
 
     if (!attractorCloud.initPreset(7)) return false;
     fillGlowCloud(glowCloud, kGlowPart4);

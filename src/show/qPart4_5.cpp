@@ -27,17 +27,15 @@ bool qPart4_5::init() {
     if (!attractorCloud.initPreset(4)) return false;
     fillGlowCloud(glowCloud, kGlowPart4_5);
     setPart4_5Ramp(attractorCloud.palette);
-    cameraPos = getParameter3D("cameraPos");
-    if (!cameraPos) return false;
-    cameraDir = getParameter3D("cameraDir");
-    if (!cameraDir) return false;
+    if (!lookUp(*this,
+                "cameraPos", cameraPos,
+                "cameraDir", cameraDir))
+        return false;
     setUpWhiteQuad(whiteQuad);
     setUpBlackQuad(blackQuad);
-    whiteColor = getParameter("whiteColor");
-    if (!whiteColor) return false;
+    if (!lookUp(*this, "whiteColor", whiteColor)) return false;
     makeFlashKeys(*whiteColor, 0.5f, 0.005f, 0);
-    blackColor = getParameter("blackColor");
-    return blackColor != nullptr;
+    return lookUp(*this, "blackColor", blackColor);
 }
 
 float qPart4_5::update(float localTime) {

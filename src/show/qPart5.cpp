@@ -64,26 +64,21 @@ qPart5::~qPart5() = default;
 
 bool qPart5::init() {
     qPart::init();
-    scene = getScene("scene");
-    if (!scene) return false;
-    whiteColor = getParameter("whiteColor");
-    if (!whiteColor) return false;
+    if (!lookUp(*this,
+                "scene", scene,
+                "whiteColor", whiteColor))
+        return false;
     makeFlashKeys(*whiteColor, 0.5f, 0.002f, 0);
     setUpWhiteQuad(whiteQuad);
-    for (int i = 0; i < kTextScenes; ++i) {
-        textScenes[i] = getScene(kTextSceneNames[i]);
-        if (!textScenes[i]) return false;
-    }
-    indexText = getParameter("indexText");
-    if (!indexText) return false;
-    drain = getEffect<qPostDrain>(*this, "drain");
-    if (!drain) return false;
-    drainStrength = getParameter("drainStrength");
-    if (!drainStrength) return false;
-    leftToRight = getParameter("leftToRight");
-    if (!leftToRight) return false;
-    rota = getParameter("rota");
-    if (!rota) return false;
+    for (int i = 0; i < kTextScenes; ++i)
+        if (!lookUp(*this, kTextSceneNames[i], textScenes[i])) return false;
+    if (!lookUp(*this,
+                "indexText", indexText,
+                "drain", drain,
+                "drainStrength", drainStrength,
+                "leftToRight", leftToRight,
+                "rota", rota))
+        return false;
     fillGlowCloud(glowCloud, kGlowPart5);
 
     qGeomObject* object = scene->objects.empty() ? nullptr : scene->objects.front();

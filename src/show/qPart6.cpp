@@ -12,10 +12,10 @@ qPart6::~qPart6() = default;
 
 bool qPart6::init() {
     qPart::init();
-    scene = getScene("scene");
-    if (!scene) return false;
-    ripple = getPostProcess("ripple");
-    if (!ripple) return false;
+    if (!lookUp(*this,
+                "scene", scene,
+                "ripple", ripple))
+        return false;
     layPath();
     fillGlowCloud(particles, kGlowPart6);
     return true;

@@ -5,8 +5,8 @@
 // shared cube.
 //
 //   // init
-//   henger = getScene("henger");            // missing: fatal; another type: null
-//   if (!henger) return false;              // the demo then asks "LOAD PART ERROR"
+//   if (!lookUp(*this, "henger", henger))   // missing: fatal; another type: false
+//       return false;                       // the demo then asks "LOAD PART ERROR"
 //   object = firstSceneObject(*henger, "henger");
 //   fillGlowCloud(particles, kGlowPart1);
 //   setUpBlackQuad(blackQuad);
@@ -111,16 +111,6 @@ constexpr GlowLayout kGlowPart6{10000, 2, 1000, 1};
 // Lays the cloud out and loads its sprite (a sprite that does not load
 // leaves the quads untextured).
 void fillGlowCloud(qParticlesTexture& cloud, const GlowLayout& layout);
-
-// Effects
-
-// The part's effect of that name as the kind of effect the part drives (a
-// missing name is fatal in the lookup); null when the resource holds another
-// kind, so that the part's init fails before it writes that kind's settings.
-template <typename Effect>
-Effect* getEffect(qPart& part, const std::string& resourceName) {
-    return dynamic_cast<Effect*>(part.getPostProcess(resourceName));
-}
 
 // Picks out of scenes besides firstSceneObject and firstSceneLight
 // (assets/qScene.h). A part cannot go on without them: each is fatal, naming

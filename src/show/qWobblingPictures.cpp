@@ -44,13 +44,10 @@ void setUpWobblingPicture(qBitmap& picture) {
 }
 
 bool lookUpWobbleCurves(qPart& part, WobblingPictures& pictures, const WobbleSpecs& specs) {
+    for (size_t i = 0; i < specs.size(); ++i)
+        if (!lookUp(part, std::string(specs[i].name) + "_pos", pictures[i].position)) return false;
     for (size_t i = 0; i < specs.size(); ++i) {
-        pictures[i].position = part.getParameter2D(std::string(specs[i].name) + "_pos");
-        if (!pictures[i].position) return false;
-    }
-    for (size_t i = 0; i < specs.size(); ++i) {
-        pictures[i].alpha = part.getParameter(std::string(specs[i].name) + "_alpha");
-        if (!pictures[i].alpha) return false;
+        if (!lookUp(part, std::string(specs[i].name) + "_alpha", pictures[i].alpha)) return false;
         pictures[i].phaseY = specs[i].phaseY;
         pictures[i].phaseX = specs[i].phaseX;
     }
@@ -60,8 +57,7 @@ bool lookUpWobbleCurves(qPart& part, WobblingPictures& pictures, const WobbleSpe
 bool lookUpWobblePictures(qPart& part, WobblingPictures& pictures, const WobbleSpecs& specs, int skip) {
     for (size_t i = 0; i < specs.size(); ++i) {
         if (static_cast<int>(i) == skip) continue;
-        pictures[i].picture = part.getBitmap(specs[i].name);
-        if (!pictures[i].picture) return false;
+        if (!lookUp(part, specs[i].name, pictures[i].picture)) return false;
     }
     for (size_t i = 0; i < specs.size(); ++i)
         if (static_cast<int>(i) != skip) setUpWobblingPicture(*pictures[i].picture);

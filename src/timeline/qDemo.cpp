@@ -73,39 +73,28 @@ bool qDemo::init() {
 }
 
 bool qDemo::fetchSharedResources() {
-    font = getFont("font");
-    if (!font) return false;
-    screenQuad = getMesh("plane");
-    if (!screenQuad) return false;
-    blur = dynamic_cast<qPostBlur*>(getPostProcess("blur"));
-    if (!blur) return false;
-    skybox1 = getSkyBox("skybox1");
-    if (!skybox1) return false;
-    skybox2 = getSkyBox("skybox2");
-    if (!skybox2) return false;
-    part1Scene = getScene("part1");
-    if (!part1Scene) return false;
+    if (!lookUp(*this,
+                "font", font,
+                "plane", screenQuad,
+                "blur", blur,
+                "skybox1", skybox1,
+                "skybox2", skybox2,
+                "part1", part1Scene))
+        return false;
     cubeObject = firstSceneObject(*part1Scene, "part1");
     cubeObject->transformEnabled = true;
     cubeMaterial = cubeObject->material;
     cubeObject->material = nullptr;
-    part41Scene = getScene("part41");
-    if (!part41Scene) return false;
+    if (!lookUp(*this, "part41", part41Scene)) return false;
     part41Object = firstSceneObject(*part41Scene, "part41");
     part41Material = part41Object->material;
     part41Object->material = nullptr;
-    part42Scene = getScene("part42");
-    if (!part42Scene) return false;
-
-    struct Picture {
-        const char* name;
-        qBitmap** field;
-    };
-    const Picture pictures[] = {{"xochiquetzal", &xochiquetzal}, {"yappan", &yappan}, {"05", &bitmap05}};
-    for (const Picture& p : pictures) {
-        *p.field = getBitmap(p.name);
-        if (!*p.field) return false;
-    }
+    if (!lookUp(*this,
+                "part42", part42Scene,
+                "xochiquetzal", xochiquetzal,
+                "yappan", yappan,
+                "05", bitmap05))
+        return false;
     xochiquetzal->blendMode = qBitmap::blendAlpha;
     xochiquetzal->halfSize[0] = 0.35f;
     xochiquetzal->halfSize[1] = 0.35f;

@@ -206,9 +206,7 @@ TEST_F(ParticlesGL, AdditiveDrawingDoesNotDependOnOrder) {
 TEST_F(ParticlesGL, DrawRestoresStateButLeavesColourAndSprite) {
     glEnable(GL_LIGHTING);
     glDepthMask(GL_TRUE);
-    GLint attribDepth = 0, modelDepth = 0;
-    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribDepth);
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelDepth);
+    const GLFrameCheck frame;
     for (int n : {0, 1}) {
         qParticlesNimbralStatic1 set;
         set.texture.id = sprite;
@@ -216,14 +214,11 @@ TEST_F(ParticlesGL, DrawRestoresStateButLeavesColourAndSprite) {
         clear(0);
         glBindTexture(GL_TEXTURE_2D, 0);
         set.render();
-        GLint depth = -1, mdepth = -1, bound = -1;
+        GLint bound = -1;
         GLboolean mask = GL_FALSE;
-        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &mdepth);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-        EXPECT_EQ(depth, attribDepth) << n;
-        EXPECT_EQ(mdepth, modelDepth) << n;
+        EXPECT_TRUE(frame.stacksKept()) << n;
         EXPECT_TRUE(mask) << n;
         EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << n;
         EXPECT_FALSE(glIsEnabled(GL_BLEND)) << n;

@@ -14,10 +14,13 @@
 #include "core/globals.h"
 #include "effects/qPostBlur.h"
 #include "effects/qPostEffects.h"
+#include "support/EffectsGL.h"
 #include "support/GLDraw.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
+using testsupport::glInteger;
 using testsupport::near;
 
 namespace {
@@ -106,16 +109,6 @@ void grey() {
     draw2D([] { rect(-kA, -1, kA, 1, 0.5f, 0.5f, 0.5f); });
 }
 
-GLint integer(GLenum name) {
-    GLint v = 0;
-    glGetIntegerv(name, &v);
-    return v;
-}
-
-std::vector<GLint> stackDepths() {
-    return {integer(GL_ATTRIB_STACK_DEPTH), integer(GL_MODELVIEW_STACK_DEPTH), integer(GL_PROJECTION_STACK_DEPTH)};
-}
-
 struct Effects : public ::testing::Test {
     static void SetUpTestSuite() {
         std::map<std::string, std::string> entries = {{"data/shader/broken.cg", kBroken}};
@@ -123,9 +116,7 @@ struct Effects : public ::testing::Test {
                               "ripple.cg", "motionblur.cg"})
             entries[std::string("data/shader/") + f] = content(std::string("data/shader/") + f);
         testsupport::openArchive(entries);
-        gl = new testsupport::GLContext(kWidth, kHeight);
-        shaderManager.enable = true;
-        contextMade = gl->ok() && shaderManager.createContext();
+        contextMade = testsupport::openEffectsContext(gl, kWidth, kHeight);
         // The quad every effect draws through.
         camera.aspect = 4.0 / 3.0;
         static qMesh plane;
@@ -139,20 +130,10 @@ struct Effects : public ::testing::Test {
     void SetUp() override { prepare(false); }
     void prepare(bool fbo) {
         ASSERT_TRUE(contextMade);
-        openGL.fbo = fbo;
-        openGL.postprocess = true;
+        testsupport::useEffectsWindow(fbo, kWidth, kHeight, 128);
         shaderManager.enable = true;
         camera.aspect = 4.0 / 3.0;
-        mainWindow.width = kWidth;
-        mainWindow.height = kHeight;
-        mainWindow.texture = 128;
-        mainWindow.multisample = 0;
-        glViewport(0, 0, kWidth, kHeight);
         glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         while (glGetError() != GL_NO_ERROR) {
         }
@@ -435,9 +416,9 @@ TEST_P(EffectsModes, SwitchedOffEffectsDoNothingAtAll) {
     for (auto& effect : all) {
         SCOPED_TRACE(effect->name);
         EXPECT_FALSE(effect->enabled);
-        const auto depths = stackDepths();
+        const testsupport::GLFrameCheck frame;
         EXPECT_EQ(through(*effect, quadrants), base);
-        EXPECT_EQ(stackDepths(), depths);
+        EXPECT_TRUE(frame.stacksKept());
     }
 }
 
@@ -504,7 +485,7 @@ TEST_P(EffectsModes, ChainedEffectsProcessEachOthersOutput) {
 TEST_P(EffectsModes, BlurGapTakesAnotherEffectsBeginOrWholeDraw) {
     auto blur = make<qPostBlur>({{"size", "2"}});
     auto pixel = make<qPostPixel>({{"size", "0.125"}});
-    const auto depths = stackDepths();
+    const testsupport::GLFrameCheck frame;
     // blur.end, pixel.begin, blur.draw, pixel.end, pixel.draw: the blurred
     // picture is pixelated.
     glClear(GL_COLOR_BUFFER_BIT);
@@ -515,7 +496,7 @@ TEST_P(EffectsModes, BlurGapTakesAnotherEffectsBeginOrWholeDraw) {
     blur->draw();
     pixel->end();
     pixel->draw();
-    EXPECT_EQ(stackDepths(), depths);
+    EXPECT_TRUE(frame.stacksKept());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const auto px = gl->readPixels();
     const int y = screenY(0.6f);
@@ -534,7 +515,7 @@ TEST_P(EffectsModes, BlurGapTakesAnotherEffectsBeginOrWholeDraw) {
     blur->end();
     pixel->draw();
     blur->draw();
-    EXPECT_EQ(stackDepths(), depths);
+    EXPECT_TRUE(frame.stacksKept());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const auto over = gl->readPixels();
     EXPECT_LT(red(over, screenX(-1), screenY(-0.7f)), 3);
@@ -543,12 +524,12 @@ TEST_P(EffectsModes, BlurGapTakesAnotherEffectsBeginOrWholeDraw) {
 
 TEST_P(EffectsModes, BlurOfSizeZeroLetsTheContentThroughAndOpensNoView) {
     auto blur = make<qPostBlur>({{"size", "0"}});
-    const auto depths = stackDepths();
+    const testsupport::GLFrameCheck frame;
     glClear(GL_COLOR_BUFFER_BIT);
     blur->begin();
     whiteQuadrant();
     blur->end();
-    EXPECT_EQ(stackDepths(), depths);
+    EXPECT_TRUE(frame.stacksKept());
     blur->draw();
     EXPECT_EQ(gl->readPixels(), plain(whiteQuadrant));
 
@@ -558,11 +539,9 @@ TEST_P(EffectsModes, BlurOfSizeZeroLetsTheContentThroughAndOpensNoView) {
     blur->begin();
     whiteQuadrant();
     blur->end();
-    EXPECT_EQ(integer(GL_ATTRIB_STACK_DEPTH), depths[0] + 1);
-    EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), depths[1] + 1);
-    EXPECT_EQ(integer(GL_PROJECTION_STACK_DEPTH), depths[2] + 1);
+    EXPECT_TRUE(frame.stacksDeeperBy(1));
     blur->draw();
-    EXPECT_EQ(stackDepths(), depths);
+    EXPECT_TRUE(frame.stacksKept());
     const auto px = gl->readPixels();
     EXPECT_LT(red(px, screenX(0) - 3, screenY(0.6f)), 10);
 }
@@ -659,17 +638,17 @@ TEST_P(EffectsModes, EveryCallPatternRestoresTheStacks) {
     for (const Pattern& p : patterns) {
         SCOPED_TRACE(p.name);
         glMatrixMode(GL_MODELVIEW);
-        const auto depths = stackDepths();
+        const testsupport::GLFrameCheck frame;
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         p.run();
-        EXPECT_EQ(stackDepths(), depths);
+        EXPECT_TRUE(frame.stacksKept());
         GLint after[4];
         glGetIntegerv(GL_VIEWPORT, after);
         EXPECT_EQ(std::vector<GLint>(after, after + 4), std::vector<GLint>(viewport, viewport + 4));
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-        EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING_EXT), 0);
+        EXPECT_EQ(glInteger(GL_DRAW_FRAMEBUFFER_BINDING_EXT), 0);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }

@@ -9,8 +9,10 @@
 #include "core/globals.h"
 #include "effects/qR2T.h"
 #include "support/GLDraw.h"
+#include "support/GLFrameCheck.h"
 #include "support/TestSupport.h"
 
+using testsupport::glInteger;
 using testsupport::near;
 
 namespace {
@@ -51,17 +53,6 @@ std::vector<unsigned char> texels(GLuint texture, int level) {
 std::vector<int> texel(const std::vector<unsigned char>& px, int side, int x, int y) {
     const size_t at = (static_cast<size_t>(y) * side + x) * 4;
     return {px[at], px[at + 1], px[at + 2], px[at + 3]};
-}
-
-GLint integer(GLenum name) {
-    GLint v = 0;
-    glGetIntegerv(name, &v);
-    return v;
-}
-
-// The depths of the attribute and matrix stacks.
-std::vector<GLint> stackDepths() {
-    return {integer(GL_ATTRIB_STACK_DEPTH), integer(GL_MODELVIEW_STACK_DEPTH), integer(GL_PROJECTION_STACK_DEPTH)};
 }
 
 class R2TFixture : public ::testing::Test {
@@ -115,7 +106,7 @@ TEST_P(R2TModes, CapturesThePatternAndRestoresTheCaller) {
 
     fillRect(-1, -1, 1, 1, 0.5f, 0.5f, 0.5f);  // the frame so far
     glEnable(GL_TEXTURE_2D);
-    const auto depths = stackDepths();
+    const testsupport::GLFrameCheck frame;
     r2t.begin();
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -126,11 +117,11 @@ TEST_P(R2TModes, CapturesThePatternAndRestoresTheCaller) {
     glEnable(GL_TEXTURE_2D);
     r2t.end();
 
-    EXPECT_EQ(stackDepths(), depths);
+    EXPECT_TRUE(frame.stacksKept());
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], kWidth);
     EXPECT_EQ(viewport[3], kHeight);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), 0);
     // Back-buffer mode leaves texturing off; framebuffer mode as it was.
     EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, fbo());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -292,7 +283,7 @@ int edgeTexels(qR2T& r2t) {
 }
 
 TEST_F(R2TFramebuffer, MultisampledSetIsResolvedIntoTheTexture) {
-    if (integer(GL_MAX_SAMPLES_EXT) < 4) GTEST_SKIP() << "fewer than 4 samples";
+    if (glInteger(GL_MAX_SAMPLES_EXT) < 4) GTEST_SKIP() << "fewer than 4 samples";
     qR2T plain;
     plain.name = "plain";
     plain.createTarget();
@@ -314,7 +305,7 @@ TEST_F(R2TFramebuffer, MultisampledSetIsResolvedIntoTheTexture) {
 }
 
 TEST_F(R2TFramebuffer, RefusedSetFallsBackToTheBackBufferWithOneLine) {
-    mainWindow.multisample = integer(GL_MAX_SAMPLES_EXT) * 2 + 1;  // more than the driver grants
+    mainWindow.multisample = glInteger(GL_MAX_SAMPLES_EXT) * 2 + 1;  // more than the driver grants
     testing::internal::CaptureStderr();
     qR2T first;
     first.name = "first";

@@ -24,6 +24,7 @@
 #include "show/ShowGL.h"
 #include "show/qPart1.h"
 #include "show/qPart6.h"
+#include "support/EffectsGL.h"
 #include "support/MeshBytes.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -136,9 +137,7 @@ protected:
     static void SetUpTestSuite() {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         testsupport::openArchive(archive());
-        gl = new testsupport::GLContext(kWidth, kHeight);
-        shaderManager.enable = true;
-        ready = gl->ok() && shaderManager.createContext();
+        ready = testsupport::openEffectsContext(gl, kWidth, kHeight);
         if (!ready) return;
         camera.aspect = 4.0 / 3.0;
         plane.makePlane();
@@ -160,18 +159,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ready);
         showtest::resetCamera();
-        openGL.fbo = GetParam();
-        openGL.postprocess = true;
-        mainWindow.width = kWidth;
-        mainWindow.height = kHeight;
-        mainWindow.texture = 64;
-        mainWindow.multisample = 0;
-        glViewport(0, 0, kWidth, kHeight);
+        testsupport::useEffectsWindow(GetParam(), kWidth, kHeight, 64);
         glEnable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glClearColor(0, 0, 0, 1);
         // The demo's shared objects as the demo makes them.
         blur = std::make_unique<qPostBlur>();
         qXmlNode node("resource");

@@ -46,6 +46,13 @@ inline void drawFullQuad() {
     glEnd();
 }
 
+// One integer of GL state.
+inline GLint glInteger(GLenum name) {
+    GLint v = 0;
+    glGetIntegerv(name, &v);
+    return v;
+}
+
 inline bool near(const std::vector<int>& px, int r, int g, int b, int tolerance = 8) {
     return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance && std::abs(px[2] - b) <= tolerance;
 }
