@@ -17,9 +17,7 @@
 
 namespace scenegl {
 
-inline std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
+using testsupport::content;
 
 inline std::string rgb(const std::vector<int>& p) {
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);

@@ -20,9 +20,7 @@ using testsupport::near;
 
 namespace {
 
-std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
+using testsupport::content;
 
 const char* const kLevel = R"(
 struct Fragment { float4 position : POSITION; float2 uv : TEXCOORD0; };

@@ -15,9 +15,7 @@ using testsupport::ProgramRunner;
 
 namespace {
 
-std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
+using testsupport::content;
 
 const char* const kEffectFiles[] = {"gaussianblur.cg", "drain.cg",       "fishEye.cg", "glitch.cg",
                                     "pixel.cg",        "radialblur.cg", "ripple.cg",  "motionblur.cg"};

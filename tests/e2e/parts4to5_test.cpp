@@ -19,9 +19,7 @@ using testsupport::ProgramRunner;
 
 namespace {
 
-std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
+using testsupport::content;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);

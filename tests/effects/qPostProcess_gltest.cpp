@@ -28,9 +28,7 @@ namespace {
 constexpr int kWidth = 192;
 constexpr int kHeight = 144;
 
-std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
+using testsupport::content;
 
 const char* const kBroken = R"(
 float4 vsMain(float4 p : POSITION) : POSITION { return mul(glstate.matrix.mvp, p); }

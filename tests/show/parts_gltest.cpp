@@ -37,9 +37,7 @@ namespace {
 constexpr int kWidth = 192;
 constexpr int kHeight = 144;
 
-std::string content(const std::string& relative) {
-    return testsupport::readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
-}
+using testsupport::content;
 
 std::string png(int side, std::initializer_list<unsigned char> rgb) {
     return testsupport::encodePng(testsupport::solidImage(side, side, rgb));

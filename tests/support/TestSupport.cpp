@@ -144,4 +144,8 @@ std::vector<int> GLContext::pixel(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
+std::string content(const std::string& relative) {
+    return readFile(std::string(MORVANE_SOURCE_DIR) + "/content/" + relative);
+}
+
 }  // namespace testsupport

@@ -29,6 +29,8 @@ void writeZip(const std::string& zipPath, const std::map<std::string, std::strin
 std::map<std::string, std::string> readZip(const std::string& zipPath);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
+// A file of the hand-written content sources (content/<relative>).
+std::string content(const std::string& relative);
 
 // Sets (or, for null, removes) an environment variable for the lifetime of
 // the object.
