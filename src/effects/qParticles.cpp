@@ -80,7 +80,7 @@ void qParticlesTexture::render() {
     if (openGL.plainFrames)
         renderQuadByQuad(corners);
     else
-        renderArrays(corners);
+        renderBatched(corners);
     glPopAttrib();
     glPopMatrix();
 }
@@ -160,7 +160,7 @@ int qParticlesTexture::cellsWanted(PixelBox& box) const {
     return load.cellsWanted(rendererThreads());
 }
 
-void qParticlesTexture::renderArrays(const Vec3 corners[4]) {
+void qParticlesTexture::renderBatched(const Vec3 corners[4]) {
     if (!particles || count == 0) return;
     // Added with their alpha, fragments of alpha 0 change nothing: no alpha test.
     glDisable(GL_ALPHA_TEST);
@@ -181,25 +181,23 @@ void qParticlesTexture::renderArrays(const Vec3 corners[4]) {
         }
     }
 
-    GLint arrayBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    const GLsizei stride = kVertexFloats * sizeof(float);
-    glInterleavedArrays(GL_V3F, 0, nullptr);  // every other array off
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, vertices.data());
-    glColorPointer(4, GL_FLOAT, stride, vertices.data() + 2);
-    glVertexPointer(3, GL_FLOAT, stride, vertices.data() + 6);
-    const auto drawRange = [](std::uint32_t from, std::uint32_t to) {
-        if (to > from) glDrawArrays(GL_QUADS, static_cast<GLint>(from * 4), static_cast<GLsizei>((to - from) * 4));
+    // Immediate mode: llvmpipe takes these quads faster than from client arrays.
+    const float* const vertexData = vertices.data();
+    const auto drawRange = [vertexData](std::uint32_t from, std::uint32_t to) {
+        if (to <= from) return;
+        glBegin(GL_QUADS);
+        for (const float* v = vertexData + static_cast<size_t>(from) * 4 * kVertexFloats,
+                          *end = vertexData + static_cast<size_t>(to) * 4 * kVertexFloats;
+             v < end; v += kVertexFloats) {
+            glTexCoord2fv(v);
+            glColor4fv(v + 2);
+            glVertex3fv(v + 6);
+        }
+        glEnd();
     };
     PixelBox box;
     const int n = openGL.exactFrames ? 0 : cellsWanted(box);
     if (n < 2 || !cells.draw(box, count, n, drawRange)) drawRange(0, count);
-    glPopClientAttrib();
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
     // As drawn quad by quad, the current colour is the last particle's.
     glColor4f(last[0], last[1], last[2], lastAlpha);
 }

@@ -63,9 +63,9 @@ public:
 
 private:
     void renderQuadByQuad(const Vec3 corners[4]);
-    // The quads from one vertex array; a cloud heaped on a few of the
-    // renderer's tiles goes through the cells.
-    void renderArrays(const Vec3 corners[4]);
+    // The quads worked out once into `vertices`, then drawn from there; a
+    // cloud heaped on a few of the renderer's tiles goes through the cells.
+    void renderBatched(const Vec3 corners[4]);
     // The cells that the quads of `vertices` call for (qSpriteCells), and the
     // window box they touch; 0 when they draw best as they are.
     int cellsWanted(PixelBox& box) const;
