@@ -139,9 +139,13 @@ TEST_F(TimelineE2E, AFrameStepClockCountsFramesAndTheKeysMoveIt) {
     ASSERT_FALSE(display.server.name.empty());
     ProgramRunner p;
     p.writeArchive(testsupport::showArchive(
-        testsupport::showXml("<window title=\"Stepped\"/><debug title=\"time\"/><music step=\"2\"/>",
-                             "name=\"demo\" start=\"0\" end=\"30\""),
-        testsupport::shortTrack(36)));
+        // Frames kept to 30 a second (9 s of show a second), so that the
+        // show is still well inside its window when the keys land, however
+        // late a loaded machine lets them come.
+        testsupport::showXml("<window title=\"Stepped\" hz=\"30\"/><opengl vsync=\"1\"/><debug title=\"time\"/>"
+                             "<music step=\"2\"/>",
+                             "name=\"demo\" start=\"0\" end=\"60\""),
+        testsupport::shortTrack(66)));
     p.setEnv("MORVANE_FRAME_STEP", "0.3");
     ASSERT_TRUE(p.start());
     const std::string window = p.waitForProgramWindow(60);
