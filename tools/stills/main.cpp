@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "platform/cg/CgCompiler.h"
 #include "support/SampleShowStart.h"
 #include "support/ShowFrames.h"
 
@@ -43,6 +44,8 @@ bool writePng(const std::string& path, int width, int height, const showframes::
 
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
+    // As the program does: compiles fork their workers from small processes.
+    cgx::startCompiler();
     const std::string folder = argv[1];
     int width = 0, height = 0;
     if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 || width > 4096 ||
