@@ -118,7 +118,9 @@ TEST(WholeSampleShow, PlaysToItsEndWithEveryPartDrawing) {
     EXPECT_EQ(r.err.find("Morvane:"), std::string::npos) << r.err;
 
     for (const Shot& s : shots) {
-        EXPECT_GE(s.taken, s.at) << "the show did not reach " << s.part << " at " << s.at;
+        // The title's time is text: a shot taken at the planned time can read
+        // a last-digit rounding below it (91.34999 for 91.35).
+        EXPECT_GE(s.taken, s.at - 1e-3) << "the show did not reach " << s.part << " at " << s.at;
         EXPECT_LT(s.taken, s.end) << s.part << ": the shot planned at " << s.at << " was taken past the part";
     }
 
