@@ -2,8 +2,10 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "platform/cg/CgCompiler.h"
+#include "platform/memory/HugePages.h"
 
-int main(int, char**) {
+int main(int, char** argv) {
+    hugepages::restartWithHugePages(argv);
     // Compiles fork their workers from the compiler processes: forked now, they stay small.
     cgx::startCompiler();
     fileSystem.open();

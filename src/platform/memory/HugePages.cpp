@@ -1,0 +1,58 @@
+#include "platform/memory/HugePages.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace hugepages {
+
+namespace {
+
+constexpr const char* kTunable = "glibc.malloc.hugetlb";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
+std::string readAll(const char* path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::optional<std::string> tunablesToStartWith(const std::string& thpSetting, const char* tunables) {
+    if (thpSetting.find("[madvise]") == std::string::npos) return std::nullopt;
+    const std::string current = tunables ? tunables : "";
+    if (current.find(kTunable) != std::string::npos) return std::nullopt;
+    return (current.empty() ? "" : current + ":") + kTunable + "=1";
+}
+
+void restartWithHugePages(char** argv) {
+    if (kOwnAllocator || !argv || !argv[0]) return;
+    const char* before = std::getenv("GLIBC_TUNABLES");
+    const std::string previous = before ? before : "";
+    const std::optional<std::string> wanted =
+        tunablesToStartWith(readAll("/sys/kernel/mm/transparent_hugepage/enabled"), before);
+    if (!wanted || setenv("GLIBC_TUNABLES", wanted->c_str(), 1) != 0) return;
+    execv("/proc/self/exe", argv);
+    // Not started again: on as before.
+    if (before)
+        setenv("GLIBC_TUNABLES", previous.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+}
+
+}  // namespace hugepages
