@@ -23,6 +23,7 @@ int main(int, char** argv) {
     demo.init();
 
     progressScreen.finish();
+    hugepages::endHugePages();
     music.play();
     mainWindow.run();
     return 0;

@@ -1,5 +1,6 @@
 #include "platform/memory/HugePages.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -53,6 +54,12 @@ void restartWithHugePages(char** argv) {
         setenv("GLIBC_TUNABLES", previous.c_str(), 1);
     else
         unsetenv("GLIBC_TUNABLES");
+}
+
+void endHugePages() {
+    if (const char* tunables = std::getenv("GLIBC_TUNABLES"))
+        if (std::string(tunables).find(std::string(kTunable) + "=1") != std::string::npos)
+            prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 
 }  // namespace hugepages

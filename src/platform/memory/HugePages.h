@@ -1,8 +1,10 @@
 #pragma once
-// Large allocations on huge pages: the show's textures and targets fault in
-// 2 MB at a time rather than 4 KB, which shortens the start-up noticeably.
+// Start-up allocations on huge pages: the show's textures and targets fault
+// in 2 MB at a time rather than 4 KB, which shortens the start-up noticeably.
 // glibc does this for malloc when its tunable glibc.malloc.hugetlb=1 is set at
-// process start, so the program starts itself again once with the tunable.
+// process start, so the program starts itself again once with the tunable;
+// once loaded, it takes 4 KB pages again, so that what it allocates and frees
+// while playing does not hold memory 2 MB at a time.
 #include <optional>
 #include <string>
 
@@ -18,5 +20,8 @@ std::optional<std::string> tunablesToStartWith(const std::string& thpSetting, co
 // wanted (not under a sanitizer, whose allocator is not glibc's); returns only
 // when it did not, with the environment as it was.
 void restartWithHugePages(char** argv);
+
+// From now on, new memory in 4 KB pages (what is on huge pages stays there).
+void endHugePages();
 
 }  // namespace hugepages
