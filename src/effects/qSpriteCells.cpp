@@ -15,9 +15,21 @@ constexpr int kMaxTarget = 2048;
 
 int roundUpToTile(int n) { return (n + kTile - 1) / kTile * kTile; }
 
+// The depth format a cell takes for the current framebuffer's depth bits
+// (depth is copied in by a blit, which needs the same format), 0 for none.
+GLenum cellDepthFormat(GLint depthBits) {
+    switch (depthBits) {
+        case 16: return GL_DEPTH_COMPONENT16;
+        case 24: return GL_DEPTH_COMPONENT24;
+        case 32: return GL_DEPTH_COMPONENT32;
+        default: return 0;
+    }
+}
+
 // The current framebuffer's colour and depth fit the cells: single-sampled,
-// 8 bits a colour channel, 24 bits of depth when the depth test is on.
-bool framebufferFits(bool depthTest) {
+// 8 bits a colour channel, a depth the cells can take when the depth test is
+// on. `depthFormat` is the cells' depth format (0 when the picture has none).
+bool framebufferFits(bool depthTest, GLenum& depthFormat) {
     GLint samples = 0, red = 0, green = 0, blue = 0, depthBits = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
     glGetIntegerv(GL_RED_BITS, &red);
@@ -25,7 +37,9 @@ bool framebufferFits(bool depthTest) {
     glGetIntegerv(GL_BLUE_BITS, &blue);
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     if (samples != 0 || red != 8 || green != 8 || blue != 8) return false;
-    return !depthTest || depthBits == 24;
+    depthFormat = cellDepthFormat(depthBits);
+    if (!depthFormat) depthFormat = GL_DEPTH_COMPONENT24;
+    return !depthTest || cellDepthFormat(depthBits) != 0;
 }
 
 }  // namespace
@@ -89,10 +103,11 @@ void qSpriteCells::release() {
     if (depth) glDeleteRenderbuffersEXT(1, &depth);
     framebuffer = colour = depth = 0;
     targetWidth = targetHeight = 0;
+    targetDepth = 0;
 }
 
-bool qSpriteCells::reserve(int width, int height) {
-    if (framebuffer && width <= targetWidth && height <= targetHeight) return true;
+bool qSpriteCells::reserve(int width, int height, GLenum depthFormat) {
+    if (framebuffer && width <= targetWidth && height <= targetHeight && depthFormat == targetDepth) return true;
     width = std::max(width, targetWidth);
     height = std::max(height, targetHeight);
     release();
@@ -109,7 +124,7 @@ bool qSpriteCells::reserve(int width, int height) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenRenderbuffersEXT(1, &depth);
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, depthFormat, width, height);
     glGenFramebuffersEXT(1, &framebuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
@@ -125,6 +140,7 @@ bool qSpriteCells::reserve(int width, int height) {
     }
     targetWidth = width;
     targetHeight = height;
+    targetDepth = depthFormat;
     return true;
 }
 
@@ -135,7 +151,8 @@ bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count, int cellCoun
     if (!glLoaderHasExtension("GL_EXT_framebuffer_object") || !glLoaderHasExtension("GL_EXT_framebuffer_blit"))
         return false;
     const bool depthTest = glIsEnabled(GL_DEPTH_TEST);
-    if (glIsEnabled(GL_STENCIL_TEST) || !framebufferFits(depthTest)) return false;
+    GLenum depthFormat = 0;
+    if (glIsEnabled(GL_STENCIL_TEST) || !framebufferFits(depthTest, depthFormat)) return false;
 
     PixelBox box = crowd;
     if (glIsEnabled(GL_SCISSOR_TEST)) {
@@ -154,7 +171,7 @@ bool qSpriteCells::draw(const PixelBox& crowd, std::uint32_t count, int cellCoun
     const int rows = (cellCount + columns - 1) / columns;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
-    if (!reserve(columns * cellWidth, rows * cellHeight)) return false;
+    if (!reserve(columns * cellWidth, rows * cellHeight, depthFormat)) return false;
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     auto cellX = [&](int k) { return (k % columns) * cellWidth; };

@@ -64,8 +64,8 @@ public:
     ~qSpriteCells();
 
     // Draws sprites [0, count) through `drawRange` in cells when the current
-    // framebuffer allows it (single-sampled, 8 bits a colour channel, 24-bit
-    // depth when the depth test is on, no stencil test); false, having drawn
+    // framebuffer allows it (single-sampled, 8 bits a colour channel, 16, 24
+    // or 32-bit depth when the depth test is on, no stencil test); false, having drawn
     // nothing, when it does not. `box` holds every pixel the sprites can
     // touch; the caller's blending, depth and texture state draw the sprites.
     bool draw(const PixelBox& box, std::uint32_t count, int cells,
@@ -77,8 +77,8 @@ public:
     static constexpr std::uint32_t kMinSprites = 1000;
 
 private:
-    // The target grows to hold `width` x `height`.
-    bool reserve(int width, int height);
+    // The target grows to hold `width` x `height`, its depth in `depthFormat`.
+    bool reserve(int width, int height, GLenum depthFormat);
     void release();
 
     GLuint framebuffer = 0;
@@ -86,5 +86,6 @@ private:
     GLuint depth = 0;
     int targetWidth = 0;
     int targetHeight = 0;
+    GLenum targetDepth = 0;
 };
 

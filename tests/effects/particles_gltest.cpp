@@ -259,13 +259,29 @@ TEST_F(ParticlesGL, DepthIsTestedAsSetButNeverWritten) {
 
 // A heap of sprites on a few tiles goes through the cells: the picture is
 // the one drawn in place but for rounding in the last bit of a few pixels,
-// what is in front still hides the sprites, and GL is left as it was.
-TEST(ParticleCells, HeapedSpritesDrawnThroughCellsLookTheSame) {
+// what is in front still hides the sprites, and GL is left as it was; for a
+// picture of each depth size the cells can take (a window's may have 32 bits).
+class ParticleCells : public ::testing::TestWithParam<GLenum> {};
+
+TEST_P(ParticleCells, HeapedSpritesDrawnThroughCellsLookTheSame) {
     GLContext big{256, 256};
     ASSERT_TRUE(big.ok());
     textureCache.clear();
+    // The picture: a framebuffer of 8-bit colour and the depth size under test.
+    GLuint picture = 0, colour = 0, depth = 0;
+    glGenRenderbuffersEXT(1, &colour);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, colour);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 256, 256);
+    glGenRenderbuffersEXT(1, &depth);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GetParam(), 256, 256);
+    glGenFramebuffersEXT(1, &picture);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, picture);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
     const GLuint glow = makeTexture(16, kWhite);
-    auto draw = [&](bool exact) {
+    auto draw = [&](bool exact, bool& madeCells) {
         glViewport(0, 0, 256, 256);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -298,15 +314,27 @@ TEST(ParticleCells, HeapedSpritesDrawnThroughCellsLookTheSame) {
         }
         set.texture.id = glow;
         openGL.exactFrames = exact;
+        // The next framebuffer name before and after the draw: the cells make
+        // one in between, which is still there.
+        GLuint probe[2] = {0, 0};
+        glGenFramebuffersEXT(1, &probe[0]);
+        glDeleteFramebuffersEXT(1, &probe[0]);
         testsupport::GLFrameCheck frame;
         set.render();
         EXPECT_TRUE(frame.clean());
+        glGenFramebuffersEXT(1, &probe[1]);
+        glDeleteFramebuffersEXT(1, &probe[1]);
+        madeCells = false;
+        for (GLuint name = probe[0]; name < probe[1]; ++name) madeCells = madeCells || glIsFramebufferEXT(name);
         openGL.exactFrames = false;
         glDisable(GL_DEPTH_TEST);
         return big.readPixels();
     };
-    const auto inPlace = draw(true);
-    const auto cells = draw(false);
+    bool madeCells = false;
+    const auto inPlace = draw(true, madeCells);
+    EXPECT_FALSE(madeCells) << "exact frames draw in place";
+    const auto cells = draw(false, madeCells);
+    EXPECT_TRUE(madeCells) << "the heap goes through the cells";
     int differ = 0, largest = 0;
     for (size_t i = 0; i < inPlace.size(); i += 4)
         for (int k = 0; k < 3; ++k)
@@ -325,7 +353,21 @@ TEST(ParticleCells, HeapedSpritesDrawnThroughCellsLookTheSame) {
     EXPECT_TRUE(near(at(cells, 128, 112), 0, 0, 127));
     EXPECT_TRUE(near(at(inPlace, 128, 112), 0, 0, 127));
     glDeleteTextures(1, &glow);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glDeleteFramebuffersEXT(1, &picture);
+    glDeleteRenderbuffersEXT(1, &colour);
+    glDeleteRenderbuffersEXT(1, &depth);
 }
+
+INSTANTIATE_TEST_SUITE_P(DepthSizes, ParticleCells,
+                         ::testing::Values(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT32),
+                         [](const ::testing::TestParamInfo<GLenum>& info) {
+                             switch (info.param) {
+                                 case GL_DEPTH_COMPONENT16: return std::string("Depth16");
+                                 case GL_DEPTH_COMPONENT24: return std::string("Depth24");
+                                 default: return std::string("Depth32");
+                             }
+                         });
 
 TEST_F(ParticlesGL, SpriteLoadsUncompressedMipmappedAndClamped) {
     openArchive({{"data/glow.jpg", encodePng(solidImage(16, 16, {200, 200, 200}))}});
