@@ -134,47 +134,24 @@ bool windowBox(const float mvp[16], const GLint viewport[4], const float* quad, 
     return true;
 }
 
-// projection * model-view, column-major as GL keeps them.
-void currentMvp(float mvp[16]) {
+}  // namespace
+
+int qParticlesTexture::cellsWanted(PixelBox& box) const {
+    if (count < qSpriteCells::kMinSprites) return 0;
     GLfloat modelview[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    float mvp[16];
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             float sum = 0;
             for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
             mvp[c * 4 + r] = sum;
         }
-}
-
-// True when all four corners lie beyond one plane of the view volume, by more
-// than rounding could move them: GL's clipper leaves nothing of such a quad.
-bool outsideView(const float mvp[16], const float* quad, bool clipDepth) {
-    unsigned outside = 0x3f;
-    for (int k = 0; k < 4 && outside; ++k) {
-        const float* v = quad + k * kVertexFloats + 6;
-        float clip[4];
-        for (int r = 0; r < 4; ++r) clip[r] = mvp[r] * v[0] + mvp[4 + r] * v[1] + mvp[8 + r] * v[2] + mvp[12 + r];
-        const float w = clip[3];
-        unsigned beyond = 0;
-        for (int axis = 0; axis < 3; ++axis) {
-            const float margin = 1e-4f * (std::fabs(clip[axis]) + std::fabs(w)) + 1e-6f;
-            if (clip[axis] > w + margin) beyond |= 1u << (axis * 2);
-            if (clip[axis] < -w - margin) beyond |= 2u << (axis * 2);
-        }
-        if (!clipDepth) beyond &= 0x0f;
-        outside &= beyond;
-    }
-    return outside != 0;
-}
-
-}  // namespace
-
-int qParticlesTexture::cellsWanted(const float mvp[16], const GLint viewport[4], std::uint32_t quads,
-                                   PixelBox& box) const {
-    if (quads < qSpriteCells::kMinSprites) return 0;
     SpriteLoad load(viewport);
-    for (std::uint32_t i = 0; i < quads; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         PixelBox b;
         if (!windowBox(mvp, viewport, &vertices[static_cast<size_t>(i) * 4 * kVertexFloats], b)) return 0;
         load.add(b);
@@ -188,36 +165,20 @@ void qParticlesTexture::renderBatched(const Vec3 corners[4]) {
     // Added with their alpha, fragments of alpha 0 change nothing: no alpha test.
     glDisable(GL_ALPHA_TEST);
     static const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    float mvp[16];
-    currentMvp(mvp);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const bool clipDepth = !glIsEnabled(GL_DEPTH_CLAMP);
-    // Quads wholly outside the view are left out: the clipper would drop them.
-    // Not in exact frames: leaving them out changes which of the renderer's
-    // vertex paths (through its clipper or past it) takes the quads sent with
-    // them, and the two round window positions apart in the last bit.
-    const bool cull = !openGL.exactFrames;
     vertices.resize(static_cast<size_t>(count) * 4 * kVertexFloats);
     float* out = vertices.data();
-    std::uint32_t quads = 0;
     PaletteColor last{1, 1, 1};
     float lastAlpha = 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const Particle& p = particles[i];
         last = palette.getColor(p.life);
         lastAlpha = p.life;
-        float* quad = out;
         for (int k = 0; k < 4; ++k) {
             const Vec3 v = vec3::add(p.position, vec3::multiply(corners[k], p.size));
             const float vertex[kVertexFloats] = {texCoords[k][0], texCoords[k][1], last[0], last[1], last[2],
                                                  lastAlpha,       v[0],            v[1],    v[2]};
             out = std::copy(vertex, vertex + kVertexFloats, out);
         }
-        if (cull && outsideView(mvp, quad, clipDepth))
-            out = quad;
-        else
-            ++quads;
     }
 
     // Immediate mode: llvmpipe takes these quads faster than from client arrays.
@@ -235,8 +196,8 @@ void qParticlesTexture::renderBatched(const Vec3 corners[4]) {
         glEnd();
     };
     PixelBox box;
-    const int n = openGL.exactFrames ? 0 : cellsWanted(mvp, viewport, quads, box);
-    if (n < 2 || !cells.draw(box, quads, n, drawRange)) drawRange(0, quads);
+    const int n = openGL.exactFrames ? 0 : cellsWanted(box);
+    if (n < 2 || !cells.draw(box, count, n, drawRange)) drawRange(0, count);
     // As drawn quad by quad, the current colour is the last particle's.
     glColor4f(last[0], last[1], last[2], lastAlpha);
 }

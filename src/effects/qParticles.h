@@ -66,10 +66,9 @@ private:
     // The quads worked out once into `vertices`, then drawn from there; a
     // cloud heaped on a few of the renderer's tiles goes through the cells.
     void renderBatched(const Vec3 corners[4]);
-    // The cells that the first `quads` quads of `vertices` call for
-    // (qSpriteCells), and the window box they touch; 0 when they draw best as
-    // they are.
-    int cellsWanted(const float mvp[16], const GLint viewport[4], std::uint32_t quads, PixelBox& box) const;
+    // The cells that the quads of `vertices` call for (qSpriteCells), and the
+    // window box they touch; 0 when they draw best as they are.
+    int cellsWanted(PixelBox& box) const;
 
     std::vector<float> vertices;
     qSpriteCells cells;

@@ -6,16 +6,13 @@
 //   exact: the shortcuts that leave every pixel as it is (levels made only
 //          as a draw reads them, quads that change nothing left out, sprites
 //          worked out once and drawn without the alpha test, early flushes);
-//   full:  also sprites wholly outside the view left out, and crowded
-//          sprite clouds drawn through cells (qSpriteCells).
+//   full:  also crowded sprite clouds drawn through cells (qSpriteCells).
 // plain and exact must be the same bit for bit. full may differ from exact
 // where the cells, moved by whole pixels from the crowd's place, round an
-// interpolated texture coordinate the other way in its last bit, and where a
-// sprite left out moves its neighbours in the stream from the renderer's
-// clipping vertex path to its direct one (or back), which rounds their window
-// positions apart in the last bit: each sprite so rounded adds 1 of 255 more
-// or less, so a channel moves by 1, or 2 under two such sprites, in a few
-// pixels of a cloud (at most 30 of the 480 000 pixels of a frame were seen).
+// interpolated texture coordinate the other way in its last bit: each sprite
+// so rounded adds 1 of 255 more or less, so a channel moves by 1, or 2 under
+// two such sprites, in a few pixels of a crowded cloud (at most 30 of the
+// 480 000 pixels of a frame were seen).
 //
 // One window set-up a process: ctest runs each case in a process of its own.
 #include <gtest/gtest.h>
