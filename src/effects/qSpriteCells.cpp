@@ -28,7 +28,8 @@ GLenum cellDepthFormat(GLint depthBits) {
 
 // The current framebuffer's colour and depth fit the cells: single-sampled,
 // 8 bits a colour channel, a depth the cells can take when the depth test is
-// on. `depthFormat` is the cells' depth format (0 when the picture has none).
+// on. `depthFormat` is the cells' depth format (24 bits when the picture's
+// depth is of no other size they take).
 bool framebufferFits(bool depthTest, GLenum& depthFormat) {
     GLint samples = 0, red = 0, green = 0, blue = 0, depthBits = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
@@ -37,9 +38,9 @@ bool framebufferFits(bool depthTest, GLenum& depthFormat) {
     glGetIntegerv(GL_BLUE_BITS, &blue);
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     if (samples != 0 || red != 8 || green != 8 || blue != 8) return false;
-    depthFormat = cellDepthFormat(depthBits);
-    if (!depthFormat) depthFormat = GL_DEPTH_COMPONENT24;
-    return !depthTest || cellDepthFormat(depthBits) != 0;
+    const GLenum fitting = cellDepthFormat(depthBits);
+    depthFormat = fitting ? fitting : GL_DEPTH_COMPONENT24;
+    return !depthTest || fitting != 0;
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ public:
 
     // Draws sprites [0, count) through `drawRange` in cells when the current
     // framebuffer allows it (single-sampled, 8 bits a colour channel, 16, 24
-    // or 32-bit depth when the depth test is on, no stencil test); false, having drawn
-    // nothing, when it does not. `box` holds every pixel the sprites can
+    // or 32-bit depth when the depth test is on, no stencil test); false,
+    // having drawn nothing, when it does not. `box` holds every pixel the sprites can
     // touch; the caller's blending, depth and texture state draw the sprites.
     bool draw(const PixelBox& box, std::uint32_t count, int cells,
               const std::function<void(std::uint32_t from, std::uint32_t to)>& drawRange);
