@@ -134,22 +134,54 @@ bool windowBox(const float mvp[16], const GLint viewport[4], const float* quad, 
     return true;
 }
 
-}  // namespace
-
-int qParticlesTexture::cellsWanted(PixelBox& box) const {
-    if (count < qSpriteCells::kMinSprites) return 0;
+// Projection times model-view, column-major.
+void modelViewProjection(float mvp[16]) {
     GLfloat modelview[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    float mvp[16];
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             float sum = 0;
             for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
             mvp[c * 4 + r] = sum;
         }
+}
+
+}  // namespace
+
+bool qParticlesTexture::passesClearedDepth(const float mvp[16]) const {
+    if (!glIsEnabled(GL_DEPTH_TEST)) return false;
+    GLint test = GL_LESS;
+    GLfloat cleared = 0, range[2] = {0, 1};
+    glGetIntegerv(GL_DEPTH_FUNC, &test);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &cleared);
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    if (test == GL_ALWAYS) return true;
+    if (test != GL_LESS && test != GL_LEQUAL) return false;
+    // Window depths stay inside the depth range; a LEQUAL test against a
+    // clear value at or beyond its far end passes them all.
+    const float farthest = std::max(range[0], range[1]);
+    if (test == GL_LEQUAL && cleared >= farthest) return true;
+    // Otherwise every corner in front of the eye must lie nearer than the
+    // clear value by a margin far wider than the depth buffer's steps and the
+    // rounding of interpolated depths (corners behind the eye are clipped
+    // away at the near plane, which is nearer still).
+    const float limit = cleared - 1.0f / (1 << 20);
+    for (std::uint32_t i = 0; i < count * 4; ++i) {
+        const float* v = &vertices[static_cast<size_t>(i) * kVertexFloats + 6];
+        const float cz = mvp[2] * v[0] + mvp[6] * v[1] + mvp[10] * v[2] + mvp[14];
+        const float cw = mvp[3] * v[0] + mvp[7] * v[1] + mvp[11] * v[2] + mvp[15];
+        if (!(cw > 0)) continue;
+        const float depth = range[0] + (cz / cw + 1) * 0.5f * (range[1] - range[0]);
+        if (!(depth < limit)) return false;
+    }
+    return true;
+}
+
+int qParticlesTexture::cellsWanted(const float mvp[16], PixelBox& box) const {
+    if (count < qSpriteCells::kMinSprites) return 0;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     SpriteLoad load(viewport);
     for (std::uint32_t i = 0; i < count; ++i) {
         PixelBox b;
@@ -195,8 +227,12 @@ void qParticlesTexture::renderBatched(const Vec3 corners[4]) {
         }
         glEnd();
     };
+    float mvp[16];
+    modelViewProjection(mvp);
+    // render() gives the test back.
+    if (overClearedDepth && passesClearedDepth(mvp)) glDisable(GL_DEPTH_TEST);
     PixelBox box;
-    const int n = openGL.exactFrames ? 0 : cellsWanted(box);
+    const int n = openGL.exactFrames ? 0 : cellsWanted(mvp, box);
     if (n < 2 || !cells.draw(box, count, n, drawRange)) drawRange(0, count);
     // As drawn quad by quad, the current colour is the last particle's.
     glColor4f(last[0], last[1], last[2], lastAlpha);

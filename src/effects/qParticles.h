@@ -60,6 +60,10 @@ public:
 
     qTexture texture;
     qPalette palette;  // wrapped ramp by life; black at 0, white at 1
+    // Its part draws the cloud while the depth buffer holds only its clear
+    // value (nothing drawn since the clear wrote depth): when the depth test
+    // then passes every quad, the cloud draws without it, the same picture.
+    bool overClearedDepth = false;
 
 private:
     void renderQuadByQuad(const Vec3 corners[4]);
@@ -68,7 +72,10 @@ private:
     void renderBatched(const Vec3 corners[4]);
     // The cells that the quads of `vertices` call for (qSpriteCells), and the
     // window box they touch; 0 when they draw best as they are.
-    int cellsWanted(PixelBox& box) const;
+    int cellsWanted(const float mvp[16], PixelBox& box) const;
+    // Every quad of `vertices` passes the depth test against a buffer that
+    // holds only its clear value.
+    bool passesClearedDepth(const float mvp[16]) const;
 
     std::vector<float> vertices;
     qSpriteCells cells;

@@ -40,6 +40,8 @@ bool qPart2::init() {
 
     makeSideKeys(*whiteColor, 0.005f, 0);
     setUpWhiteQuad(whiteQuad);
+    // Drawn over the sky box, which writes no depth, before anything else.
+    particles.overClearedDepth = true;
     return particles.init();
 }
 

@@ -26,6 +26,8 @@ bool qPart4_5::init() {
     qPart::init();
     if (!attractorCloud.initPreset(4)) return false;
     fillGlowCloud(glowCloud, kGlowPart4_5);
+    // Over the sky box, which writes no depth, and each other: clouds write none.
+    glowCloud.overClearedDepth = attractorCloud.overClearedDepth = true;
     setPart4_5Ramp(attractorCloud.palette);
     if (!lookUp(*this,
                 "cameraPos", cameraPos,

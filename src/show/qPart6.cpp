@@ -18,6 +18,8 @@ bool qPart6::init() {
         return false;
     layPath();
     fillGlowCloud(particles, kGlowPart6);
+    // Drawn over the sky box, which writes no depth, before the scene.
+    particles.overClearedDepth = true;
     return true;
 }
 

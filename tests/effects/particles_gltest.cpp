@@ -257,6 +257,67 @@ TEST_F(ParticlesGL, DepthIsTestedAsSetButNeverWritten) {
     glClearDepth(1);
 }
 
+// A cloud that its part draws over cleared depth leaves the test out only
+// where every quad passes it, so the picture is the one the test gives. A
+// nearer surface written first (against the promise, only to see the choice)
+// shows it: a left-out test lets the sprite through.
+TEST_F(ParticlesGL, OverClearedDepthTheTestIsLeftOutOnlyWhereEveryQuadPassesIt) {
+    struct Case {
+        const char* what;
+        bool promised;
+        GLenum test;
+        float cleared;
+        float z;         // the sprite's, in the view's -1 (far) to 1 (near)
+        float surfaceZ;  // of the surface that hides it while the test is on
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"not promised", false, GL_LESS, 1, 0, 0.5f, false},
+        {"less, nearer than the clear value", true, GL_LESS, 1, 0, 0.5f, true},
+        {"less, at the far end", true, GL_LESS, 1, -1, 0.5f, false},
+        {"less, behind a nearer clear value", true, GL_LESS, 0.75f, -0.6f, 0.5f, false},
+        {"less-or-equal, at the far end", true, GL_LEQUAL, 1, -0.999f, 0.5f, true},
+        {"always", true, GL_ALWAYS, 1, -0.999f, 0.5f, true},
+        {"greater", true, GL_GREATER, 0, 0, -0.5f, false},
+    };
+    glEnable(GL_DEPTH_TEST);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qParticlesNimbralStatic1 set;
+        single(set);
+        set.particles[0].position = {0, 0, c.z};
+        std::vector<std::vector<unsigned char>> pictures;
+        for (bool flagged : {false, true}) {
+            set.overClearedDepth = flagged && c.promised;
+            glClearColor(0, 0, 0, 1);
+            glClearDepth(c.cleared);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glDepthFunc(c.test);
+            set.render();
+            pictures.push_back(gl.readPixels());
+            EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << "over cleared depth the picture is the one the test gives";
+
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDepthFunc(GL_ALWAYS);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glBegin(GL_QUADS);
+        glVertex3f(-8, -8, c.surfaceZ);
+        glVertex3f(8, -8, c.surfaceZ);
+        glVertex3f(8, 8, c.surfaceZ);
+        glVertex3f(-8, 8, c.surfaceZ);
+        glEnd();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthFunc(c.test);
+        set.render();
+        EXPECT_EQ(near(gl.pixel(32, 32), 255, 255, 255), c.leftOut);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glClearDepth(1);
+}
+
 // A heap of sprites on a few tiles goes through the cells: the picture is
 // the one drawn in place but for rounding in the last bit of a few pixels,
 // what is in front still hides the sprites, and GL is left as it was; for a

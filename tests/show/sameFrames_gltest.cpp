@@ -5,7 +5,9 @@
 //          (every mipmap level of every capture, every quad, sprite by sprite);
 //   exact: the shortcuts that leave every pixel as it is (levels made only
 //          as a draw reads them, quads that change nothing left out, sprites
-//          worked out once and drawn without the alpha test, early flushes);
+//          worked out once and drawn without the alpha test, clouds over
+//          cleared depth drawn without a depth test they all pass, early
+//          flushes);
 //   full:  also crowded sprite clouds drawn through cells (qSpriteCells).
 // plain and exact must be the same bit for bit. full may differ from exact
 // where the cells, moved by whole pixels from the crowd's place, round an
