@@ -114,6 +114,8 @@ bool SteppedShow::seekBy(const char* key, double delta) {
 bool SteppedShow::pause() {
     if (!why.empty()) return false;
     if (isPaused) return true;
+    // The jump is told from the time shown before the keys, not from none.
+    if (now() < 0) return fail("the title shows no time to pause from");
     if (!press("space")) return fail("cannot press space");
     // Space goes before Left; the first change that frames alone cannot make
     // is Left's, on the paused show.
