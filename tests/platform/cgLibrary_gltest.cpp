@@ -228,6 +228,21 @@ struct previous { uniform sampler2D texture; float2 tex_coord; };
 float4 psMain(float2 uv : TEXCOORD0, previous PREV) : COLOR { return tex2D(PREV.texture, uv); }
 )", nullptr, Picture::Halves, "PREV.texture", {{8, 32, 255, 0, 0}, {56, 32, 0, 0, 255}}},
 
+    {"global structure holding a sampler, read in a function", R"(
+struct source { float2 size; sampler2D texture; };
+source ORIG;
+float4 look(float2 uv) { return tex2D(ORIG.texture, uv * ORIG.size); }
+float4 psMain(float2 uv : TEXCOORD0) : COLOR { return look(uv); }
+)", nullptr, Picture::Halves, "ORIG.texture", {{56, 32, 255, 0, 0}}, {{"ORIG.size", 0.5f, 1, 0, 0}}},
+
+    // What reads the global reads the parameter's sampler, not a sampler of the global's own.
+    {"sampler global set from a parameter", R"(
+struct source { float2 size; sampler2D texture; };
+sampler2D picked;
+float4 look(float2 uv) { return tex2D(picked, uv); }
+float4 psMain(float2 uv : TEXCOORD0, uniform source REF) : COLOR { picked = REF.texture; return look(uv * REF.size); }
+)", nullptr, Picture::Halves, "REF.texture", {{8, 32, 255, 0, 0}, {56, 32, 0, 0, 255}}, {{"REF.size", 1, 1, 0, 0}}},
+
     {"sampler bound to a unit by its semantic", R"(
 float4 psMain(float2 uv : TEXCOORD0, uniform sampler2D s : TEXUNIT3) : COLOR { return tex2D(s, uv); }
 )", nullptr, Picture::Halves, nullptr, {{8, 32, 255, 0, 0}, {56, 32, 0, 0, 255}}, {}, 3},

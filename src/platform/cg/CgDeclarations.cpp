@@ -262,6 +262,7 @@ private:
             }
             m = end + (end < close && is(end, ";") ? 1 : 0);
         }
+        sd.end = close < t.size() ? t[close].end : s.size();
         out.structs.push_back(sd);
         return close + 1;
     }

@@ -35,6 +35,7 @@ struct Declarator {
 struct StructDecl {
     std::string name;
     std::vector<Declarator> members;  // data members; member functions are left out
+    size_t end = 0;                   // after its closing brace
 };
 
 struct FunctionDecl {

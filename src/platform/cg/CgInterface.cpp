@@ -320,6 +320,160 @@ int unitOf(const std::string& semantic) {
     return c.rfind("TEXUNIT", 0) == 0 && c.size() > 7 ? std::atoi(c.c_str() + 7) : -1;
 }
 
+// The use of names in a text's tokens.
+class Uses {
+public:
+    Uses(const std::string& text, const std::vector<Token>& tokens, const Declarations& decl)
+        : text(text), tokens(tokens), decl(decl) {}
+
+    std::string word(size_t k) const { return text.substr(tokens[k].begin, tokens[k].end - tokens[k].begin); }
+    bool punct(size_t k, const char* p) const {
+        return k < tokens.size() && tokens[k].kind == Token::Punctuation && word(k) == p;
+    }
+    bool ident(size_t k) const { return k < tokens.size() && tokens[k].kind == Token::Identifier; }
+    // An assignment operator after token k.
+    bool assigned(size_t k) const {
+        if (k + 1 >= tokens.size() || tokens[k + 1].kind != Token::Punctuation) return false;
+        const std::string op = word(k + 1);
+        return op.back() == '=' && op != "==" && op != "!=" && op != "<=" && op != ">=";
+    }
+    // The tokens that name the global g after its declaration: not members
+    // (after '.' or '->'), nor in a function whose parameter of that name hides it.
+    std::vector<size_t> of(const Declarator& g) const {
+        std::vector<size_t> out;
+        for (size_t k = 0; k < tokens.size(); ++k) {
+            if (tokens[k].begin < g.statementEnd || !ident(k) || word(k) != g.name) continue;
+            if (k > 0 && (punct(k - 1, ".") || punct(k - 1, "->"))) continue;
+            const FunctionDecl* f = function(tokens[k].begin, true);
+            if (f && hides(*f, g.name)) continue;
+            out.push_back(k);
+        }
+        return out;
+    }
+    // The function whose body (or, with parameters, its parameter list too) holds at.
+    const FunctionDecl* function(size_t at, bool parameters = false) const {
+        for (const FunctionDecl& f : decl.functions)
+            if (f.bodyOpen && at > (parameters ? f.open : f.bodyOpen) && at < f.bodyClose) return &f;
+        return nullptr;
+    }
+    static bool hides(const FunctionDecl& f, const std::string& name) {
+        for (const Declarator& p : f.params)
+            if (p.name == name) return true;
+        return false;
+    }
+    // ` type name = cgx_u_name;` first in each function, other than skip, that holds one of the tokens.
+    void copyInto(const std::vector<size_t>& at, const std::string& type, const std::string& name,
+                  const FunctionDecl* skip, LineKeepingEdit& edit) const {
+        std::set<const FunctionDecl*> done;
+        for (size_t k : at) {
+            const FunctionDecl* f = function(tokens[k].begin);
+            if (f && f != skip && done.insert(f).second)
+                edit.insert(f->bodyOpen + 1, " " + type + " " + name + " = " + kUniformPrefix + name + ";");
+        }
+    }
+    bool allInFunctions(const std::vector<size_t>& at) const {
+        for (size_t k : at)
+            if (!function(tokens[k].begin)) return false;
+        return true;
+    }
+
+private:
+    const std::string& text;
+    const std::vector<Token>& tokens;
+    const Declarations& decl;
+};
+
+// A structure holding a sampler, in a member or a nested structure.
+bool holdsSampler(const Declarations& decl, const std::string& type, int depth = 0) {
+    const StructDecl* st = decl.findStruct(type);
+    if (!st || depth > 16) return false;
+    for (const Declarator& m : st->members)
+        if (isOpaque(m.type) || holdsSampler(decl, m.type, depth + 1)) return true;
+    return false;
+}
+
+// A uniform global structure holding a sampler: the front end loses the
+// sampler of such a global's member passed to a function, not of a local
+// copy's. Each function that reads the global reads a copy of its own.
+void copyUniformStructures(const Declarations& decl, const Uses& uses, LineKeepingEdit& edit) {
+    for (const Declarator& g : decl.globals) {
+        if (has(g, "static") || has(g, "const") || !g.array.empty() || !holdsSampler(decl, g.type)) continue;
+        const std::vector<size_t> at = uses.of(g);
+        if (!uses.allInFunctions(at)) continue;
+        edit.insert(g.nameBegin, kUniformPrefix);
+        uses.copyInto(at, g.type, g.name, nullptr, edit);
+    }
+}
+
+// A sampler global that the entry sets from one of its uniform parameters
+// (`s = IN.texture;`): Cg binds samplers when it compiles, so what reads the
+// global reads that parameter. The parameter's uniform is declared where the
+// global is, ahead of the functions that read it (early holds its name), the
+// reads name it (through a copy of their own, for a structure) and the
+// assignment goes.
+void aliasSetSamplers(const Declarations& decl, const Uses& uses, const std::string& entry,
+                      const std::vector<Token>& tokens, LineKeepingEdit& edit, std::set<std::string>& early) {
+    const FunctionDecl* f = nullptr;
+    for (const FunctionDecl& d : decl.functions)
+        if (d.name == entry && d.bodyOpen) f = &d;
+    if (!f) return;
+    for (const Declarator& g : decl.globals) {
+        if (!isOpaque(g.type) || !g.array.empty() || has(g, "static")) continue;
+        int writes = 0;
+        const Declarator* param = nullptr;
+        std::string target;
+        size_t from = 0, to = 0;
+        std::vector<size_t> reads;
+        for (size_t k : uses.of(g)) {
+            if (!uses.assigned(k)) {
+                reads.push_back(k);
+                continue;
+            }
+            ++writes;
+            if (!uses.punct(k + 1, "=") || uses.function(tokens[k].begin) != f) continue;
+            // NAME = PARAM(.MEMBER)* ;
+            size_t e = k + 2;
+            if (!uses.ident(e)) continue;
+            std::string t = uses.word(e++);
+            while (uses.punct(e, ".") && uses.ident(e + 1)) {
+                t += "." + uses.word(e + 1);
+                e += 2;
+            }
+            if (!uses.punct(e, ";")) continue;
+            const std::string head = t.substr(0, t.find('.'));
+            for (const Declarator& p : f->params)
+                if (p.name == head && p.array.empty() && !has(p, "out") && !has(p, "inout") &&
+                    (has(p, "uniform") || isOpaque(p.type) || mixedStructure(decl, p.type)))
+                    param = &p;
+            target = t;
+            from = tokens[k].begin;
+            to = tokens[e].end;
+        }
+        if (writes != 1 || !param || !uses.allInFunctions(reads)) continue;
+        const bool structure = !isOpaque(param->type);
+        const StructDecl* st = decl.findStruct(param->type);
+        if (structure && !(st && st->end <= g.begin)) continue;
+        bool hidden = false;
+        for (size_t k : reads) hidden = hidden || Uses::hides(*uses.function(tokens[k].begin), param->name);
+        if (hidden) continue;
+        // Ahead of the statement that declares the global.
+        size_t at = g.begin;
+        for (const Declarator& o : decl.globals)
+            if (o.statementEnd == g.statementEnd) {
+                at = std::min(at, o.begin);
+                for (size_t q : o.qualifierAt) at = std::min(at, q);
+            }
+        if (early.insert(param->name).second)
+            edit.insert(at, "uniform " + param->type + " " + kUniformPrefix + param->name + "; ");
+        for (size_t k : reads) {
+            edit.blank(tokens[k].begin, tokens[k].end);
+            edit.insert(tokens[k].begin, structure ? target : kUniformPrefix + target);
+        }
+        if (structure) uses.copyInto(reads, param->type, param->name, f, edit);
+        edit.blank(from, to);
+    }
+}
+
 }  // namespace
 
 std::string rewriteInterface(const std::string& text, const std::string& entry, Stage stage, const std::string& profile,
@@ -329,6 +483,10 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
     LineKeepingEdit edit(text);
     chooseProfileFunctions(text, decl, profile, edit);
     braceArrayInitialisers(text, tokens, edit);
+    const Uses uses(text, tokens, decl);
+    std::set<std::string> early;
+    aliasSetSamplers(decl, uses, entry, tokens, edit, early);
+    copyUniformStructures(decl, uses, edit);
     // TEXUNITn on a sampler, or on a sampler member of a uniform structure.
     auto noteUnits = [&](const Declarator& d) {
         if (int unit = unitOf(d.semantic); unit >= 0) out.units[d.name] = unit;
@@ -341,7 +499,7 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
         // A uniform global the program writes: the uniform under another
         // name, the program's copy under its own.
         if (copyGlobals && !isOpaque(g.type) && g.type != "texture" && !has(g, "static") && !has(g, "const") &&
-            !has(g, "extern")) {
+            !has(g, "extern") && !holdsSampler(decl, g.type)) {
             edit.insert(g.nameBegin, kUniformPrefix);
             edit.insert(g.statementEnd,
                         " static " + g.type + " " + g.name + g.array + " = " + kUniformPrefix + g.name + ";");
@@ -424,7 +582,7 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
         for (const Declarator* p : mixed) noteUnits(*p);
         for (const Declarator* p : uniforms) {
             noteUnits(*p);
-            globals += "uniform " + p->type + " " + kUniformPrefix + p->name + p->array + "; ";
+            if (!early.count(p->name)) globals += "uniform " + p->type + " " + kUniformPrefix + p->name + p->array + "; ";
             copies += " " + p->type + " " + p->name + p->array + " = " + kUniformPrefix + p->name + ";";
         }
         // A structure of mixed kinds: its varying members arrive in a structure
@@ -439,7 +597,7 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
                 members += " " + m.type + " " + m.name + m.array + (sem.empty() ? "" : " : " + sem) + ";";
                 assigns += " " + p->name + "." + m.name + " = cgx_in_" + p->name + "." + m.name + ";";
             }
-            globals += "uniform " + p->type + " " + kUniformPrefix + p->name + p->array + "; ";
+            if (!early.count(p->name)) globals += "uniform " + p->type + " " + kUniformPrefix + p->name + p->array + "; ";
             copies += " " + p->type + " " + p->name + p->array + " = " + kUniformPrefix + p->name + ";" + assigns;
             if (members.empty()) continue;
             edit.blank(p->begin, p->end);
@@ -448,10 +606,8 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
             for (const std::string& q : p->qualifiers) qualifiers += q + " ";
             edit.insert(p->begin, qualifiers + "cgx_v_" + p->name + " cgx_in_" + p->name);
         }
-        if (!globals.empty()) {
-            edit.insert(f.begin, globals);
-            edit.insert(f.bodyOpen + 1, copies);
-        }
+        if (!globals.empty()) edit.insert(f.begin, globals);
+        if (!copies.empty()) edit.insert(f.bodyOpen + 1, copies);
     }
     return edit.result();
 }
