@@ -271,6 +271,24 @@ v2f vsMain(float4 p : POSITION, float2 uv : TEXCOORD0) {
 }
 )", Picture::None, nullptr, {{8, 32, 64, 128, 32}, {56, 32, 128, 255, 64}}},
 
+    {"varying past the eighth texture-coordinate set", R"(
+struct v2f { float4 pos : POSITION; float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2;
+             float4 t3 : TEXCOORD3; float4 t4 : TEXCOORD4; float4 t5 : TEXCOORD5; float4 t6 : TEXCOORD6;
+             float4 t7 : TEXCOORD7; float2 extra; };
+float4 psMain(v2f IN) : COLOR { return float4(IN.extra, IN.t7.x, 1); }
+)", R"(
+struct v2f { float4 pos : POSITION; float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2;
+             float4 t3 : TEXCOORD3; float4 t4 : TEXCOORD4; float4 t5 : TEXCOORD5; float4 t6 : TEXCOORD6;
+             float4 t7 : TEXCOORD7; float2 extra; };
+v2f vsMain(float4 p : POSITION, float2 uv : TEXCOORD0) {
+    v2f o;
+    o.pos = mul(glstate.matrix.mvp, p);
+    o.t0 = o.t1 = o.t2 = o.t3 = o.t4 = o.t5 = o.t6 = o.t7 = float4(0.75, 0, 0, 0);
+    o.extra = float2(uv.x, 0.5);
+    return o;
+}
+)", Picture::None, nullptr, {{8, 32, 34, 128, 191}, {56, 32, 225, 128, 191}}},
+
     {"semantics without an index, short spellings", R"(
 float4 psMain(float2 uv : TEXCOORD, float4 c : COLOR) : COL { return c * (uv.x > 0.5 ? 1 : 0.5); }
 )", R"(

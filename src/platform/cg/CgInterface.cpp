@@ -186,8 +186,9 @@ private:
                 mark(m.semantic);
         }
     }
-    // The next free set; past the GL's eight, sets that only a varying the
-    // program never reads may take (it is an error where one is read).
+    // The next free set. Past the GL's eight, TEXCOORD8 to TEXCOORD15 pass
+    // between the programs as varyings of their own name; sets after those
+    // only a varying the program never reads may take (it is an error where one is read).
     std::string next(const Declarator& d, std::string& errors) {
         for (int n = 0; n < 8; ++n)
             if (usedSets.insert(n).second) return "TEXCOORD" + std::to_string(n);

@@ -30,6 +30,15 @@ int texcoordUnit(const std::string& semantic) {
     return semantic[8] - '0';
 }
 
+// The set of TEXCOORD8 to TEXCOORD15, or -1.
+int extraSet(const std::string& semantic) {
+    if (semantic.rfind("TEXCOORD", 0) != 0 || semantic.size() < 9 || semantic.size() > 10) return -1;
+    for (size_t k = 8; k < semantic.size(); ++k)
+        if (semantic[k] < '0' || semantic[k] > '9') return -1;
+    const int n = std::atoi(semantic.c_str() + 8);
+    return n >= 8 && n < 16 ? n : -1;
+}
+
 // Where a varying of a semantic (canonical: canonicalSemantic) lives in the
 // fixed-function pipeline. Returns false for a semantic without a counterpart.
 bool builtinFor(Stage stage, bool input, const std::string& semantic, std::string& expr, int& size) {
@@ -404,6 +413,7 @@ void spirvToGlsl(std::vector<unsigned> spirv, Stage stage, const std::string& en
         };
         std::vector<Varying> varyings;
         std::set<std::string> semanticsSeen;
+        std::string extraVaryings;
         auto mapVaryings = [&](const spirv_cross::SmallVector<spirv_cross::Resource>& list, bool input) {
             for (const auto& r : list) {
                 const std::string semantic =
@@ -428,6 +438,14 @@ void spirvToGlsl(std::vector<unsigned> spirv, Stage stage, const std::string& en
                     varyings.push_back({name, expr, size, static_cast<int>(type.vecsize)});
                     continue;
                 }
+                // Sets past the GL's eight: varyings of their own name, which the
+                // two programs of a pair share.
+                if (const int n = extraSet(semantic); n >= 0 && input == (stage == Stage::Fragment)) {
+                    const std::string var = "cgx_texcoord" + std::to_string(n);
+                    extraVaryings += std::string(input ? "in" : "out") + " vec4 " + var + ";\n";
+                    varyings.push_back({name, var, 4, static_cast<int>(type.vecsize)});
+                    continue;
+                }
                 bool generic = false;
                 GLuint location = genericAttribute(semantic, generic);
                 if (stage == Stage::Vertex && input && generic) {
@@ -437,7 +455,8 @@ void spirvToGlsl(std::vector<unsigned> spirv, Stage stage, const std::string& en
                 if (semantic.rfind("TEXCOORD", 0) == 0)
                     result.listing += "error: " + std::string(input ? "input" : "output") + " \"" + cgPath(r.name) +
                                       "\" of \"" + entry + "\" needs " + semantic +
-                                      ", but the GL has 8 texture-coordinate sets\n";
+                                      ", but " + (stage == Stage::Vertex && input ? "the GL has 8" : "a program has 16") +
+                                      " texture-coordinate sets\n";
                 else
                     result.listing += "error: semantic " + semantic + " is not supported for " +
                                       (input ? "inputs" : "outputs") + " of \"" + entry + "\"\n";
@@ -558,7 +577,7 @@ void spirvToGlsl(std::vector<unsigned> spirv, Stage stage, const std::string& en
         for (const std::string& name : rectSamplers) code = rectangleCalls(code, name);
         std::string extensions = extensionsFor(code);
         if (!rectSamplers.empty()) extensions += "#extension GL_ARB_texture_rectangle : enable\n";
-        code.insert(code.find('\n') + 1, extensions);
+        code.insert(code.find('\n') + 1, extensions + extraVaryings);
         result.glsl = code;
         result.ok = true;
     } catch (const std::exception& e) {
