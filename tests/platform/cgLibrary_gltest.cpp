@@ -419,6 +419,9 @@ TEST_F(CgLayer, ProgramsBeyondTheProfileOrWrongNameTheirLine) {
          " return undefinedName; }",
          "(6) : error: 'undefinedName'"},
         {"inline float f(float x) { return x; }\nfloat4 psMain() : COLOR { return f(1) +; }", "(2) : error:"},
+        {"struct In { sampler2D tex : TEXUNIT3; };\nfloat4 psMain(float2 uv : TEXCOORD0, uniform In IN,\n"
+         " uniform sampler2D s : TEXUNIT16) : COLOR { return tex2D(s, uv) + tex2D(IN.tex, uv); }",
+         "(3) : error: TEXUNIT16 of \"s\" is past the 16 texture units"},
     };
     for (const Case& c : cases) expectProgramFails(c.source, c.expect);
 }

@@ -95,6 +95,11 @@ bool mixedStructure(const Declarations& decl, const std::string& type) {
     return false;
 }
 
+// The line of text that holds at.
+long lineOf(const std::string& text, size_t at) {
+    return 1 + std::count(text.begin(), text.begin() + static_cast<long>(std::min(at, text.size())), '\n');
+}
+
 // Texture-coordinate sets for the varyings of one direction of the entry
 // (what a vertex program takes, what it hands on, what a fragment program
 // takes): the sets no semantic names go to the varyings without one, in
@@ -197,9 +202,7 @@ private:
                 if (usedAttributes.insert(n).second) return "ATTR" + std::to_string(n);
         for (int n = 8; n < 64; ++n)
             if (usedSets.insert(n).second) return "TEXCOORD" + std::to_string(n);
-        const long line =
-            1 + std::count(text.begin(), text.begin() + static_cast<long>(std::min(d.begin, text.size())), '\n');
-        errors += "(" + std::to_string(line) + ") : error: no texture-coordinate set is left for \"" + d.name +
+        errors += "(" + std::to_string(lineOf(text, d.begin)) + ") : error: no texture-coordinate set is left for \"" + d.name +
                   "\", which has no semantic\n";
         return std::string();
     }
@@ -315,6 +318,9 @@ void chooseProfileFunctions(const std::string& text, const Declarations& decl, c
             if (c->name == f.name && types(*c) == types(f)) edit.blank(f.begin, end(f));
     }
 }
+
+// The units a TEXUNITn semantic may name, as in Cg's profiles.
+const int kTextureUnits = 16;
 
 int unitOf(const std::string& semantic) {
     const std::string c = canonicalSemantic(semantic);
@@ -489,11 +495,19 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
     aliasSetSamplers(decl, uses, entry, tokens, edit, early);
     copyUniformStructures(decl, uses, edit);
     // TEXUNITn on a sampler, or on a sampler member of a uniform structure.
+    auto noteUnit = [&](const Declarator& d, const std::string& name) {
+        const int unit = unitOf(d.semantic);
+        if (unit < 0) return;
+        if (unit < kTextureUnits)
+            out.units[name] = unit;
+        else
+            out.errors += "(" + std::to_string(lineOf(text, d.begin)) + ") : error: " + d.semantic + " of \"" + name +
+                          "\" is past the " + std::to_string(kTextureUnits) + " texture units\n";
+    };
     auto noteUnits = [&](const Declarator& d) {
-        if (int unit = unitOf(d.semantic); unit >= 0) out.units[d.name] = unit;
+        noteUnit(d, d.name);
         if (const StructDecl* st = decl.findStruct(d.type); st && d.array.empty())
-            for (const Declarator& m : st->members)
-                if (int unit = unitOf(m.semantic); unit >= 0) out.units[d.name + "." + m.name] = unit;
+            for (const Declarator& m : st->members) noteUnit(m, d.name + "." + m.name);
     };
     for (const Declarator& g : decl.globals) {
         if (!has(g, "static")) noteUnits(g);
