@@ -496,6 +496,10 @@ TEST_F(CgLayer, ProgramsBeyondTheProfileOrWrongNameTheirLine) {
         {"float4 psMain(float2 uv : TEXCOORD0) : COLOR {\n return fma(uv.x, uv.y, 0.5); }", "(2) : error: 'fma'"},
         {"float4 psMain(float2 uv : TEXCOORD0,\n float2 taps[2] : TEXCOORD1) : COLOR { return float4(taps[0], taps[1]); }",
          "(2) : error: input \"taps\" of \"psMain\" is an array, and TEXCOORD1 binds one value"},
+        {"float4 psMain(float2 uv : TEXCOORD0,\n uniform float4 e : state.texgen[0].eye.s) : COLOR { return e; }",
+         "(2) : error: \"e\" is bound to state.texgen[0].eye.s, which is no GL state the program can read"},
+        {"uniform float4 lights[2] : state.light[0].position;\nfloat4 psMain() : COLOR { return lights[1]; }",
+         "(1) : error: \"lights[2]\" is bound to state.light[0].position, which is one value, not an array"},
     };
     for (const Case& c : cases) {
         expectProgramFails(c.source, c.expect);

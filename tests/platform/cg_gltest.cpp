@@ -9,6 +9,7 @@
 #include "platform/CgLayerGL.h"
 #include "platform/cg/CgCompiler.h"
 
+using testsupport::drawQuad;
 using testsupport::drawFullQuad;
 using testsupport::makeTexture;
 using testsupport::near;
@@ -196,6 +197,45 @@ void vsMain(float4 pos : POSITION, float3 n : NORMAL, out float4 hpos : POSITION
     bindPair(vp, fp);
     drawFullQuad();
     EXPECT_TRUE(near(centre(), 0, 128, 255));
+}
+
+TEST_F(CgLayer, UniformsBoundToStateReadThatState) {
+    // Globals and parameters, the ARB spelling in either case, a modifier
+    // after the matrix's name, and an unbound uniform declared beside one.
+    const char* vs = R"(
+uniform float4x4 mvp : state.matrix.mvp;
+uniform float4x4 tt : STATE.MATRIX.TEXTURE[1].TRANSPOSE, unbound;
+void vsMain(float4 pos : POSITION, uniform float4 diffuse : state.light[0].diffuse,
+            out float4 hpos : POSITION, out float4 col : COLOR0)
+{
+    hpos = mul(mvp, pos);
+    col = float4(tt[3].xyz, 1) + diffuse + unbound[0];
+}
+)";
+    CGprogram vp = load(vs, "vsMain", CG_PROFILE_ARBVP1);
+    CGprogram fp = load("float4 psMain(float4 c : COLOR0) : COLOR { return c; }", "psMain", CG_PROFILE_ARBFP1);
+    ASSERT_TRUE(vp && fp);
+    const float diffuse[4] = {0.5f, 0, 0, 0};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glActiveTexture(GL_TEXTURE1);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTranslatef(0, 0.5f, 1);
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.5f, 0, 0);  // the quad's left quarter leaves the window
+    bindPair(vp, fp);
+    drawQuad();
+    glActiveTexture(GL_TEXTURE1);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_TRUE(near(centre(), 128, 128, 255)) << centre()[0] << "," << centre()[1] << "," << centre()[2];
+    EXPECT_TRUE(near(gl.pixel(gl.width() / 10, gl.height() / 2), 0, 0, 0));
 }
 
 TEST_F(CgLayer, FailedCompileLeavesAPendingErrorAndAListingWithTheLine) {
@@ -638,12 +678,7 @@ void vsMain(float4 pos : POSITION, uniform float4x4 transform, out float4 hpos :
         bindPair(vp, fp);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glBegin(GL_QUADS);
-        glVertex2f(-1, -1);
-        glVertex2f(1, -1);
-        glVertex2f(1, 1);
-        glVertex2f(-1, 1);
-        glEnd();
+        drawQuad();
         cgGLDisableProfile(CG_PROFILE_ARBVP1);
         cgGLDisableProfile(CG_PROFILE_ARBFP1);
         EXPECT_TRUE(near(gl.pixel(40, 32), 255, 255, 0)) << "inside";

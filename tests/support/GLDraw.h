@@ -26,13 +26,9 @@ inline GLuint makeTexture(int side, const unsigned char rgba[4], const unsigned 
     return tex;
 }
 
-// Identity matrices, then a quad over the whole viewport with texture
-// coordinates 0..1 and normal +z, in the current colour.
-inline void drawFullQuad() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+// The quad from (-1, -1) to (1, 1) through the current matrices, with
+// texture coordinates 0..1 and normal +z, in the current colour.
+inline void drawQuad() {
     glBegin(GL_QUADS);
     glNormal3f(0, 0, 1);
     glTexCoord2f(0, 0);
@@ -44,6 +40,15 @@ inline void drawFullQuad() {
     glTexCoord2f(0, 1);
     glVertex3f(-1, 1, 0);
     glEnd();
+}
+
+// Identity matrices, then drawQuad: the whole viewport.
+inline void drawFullQuad() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    drawQuad();
 }
 
 // One integer of GL state.

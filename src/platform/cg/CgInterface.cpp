@@ -1,5 +1,6 @@
 #include "platform/cg/CgInterface.h"
 #include "platform/cg/CgDeclarations.h"
+#include "platform/cg/CgRewrite.h"
 #include "platform/cg/CgText.h"
 
 #include <algorithm>
@@ -695,7 +696,40 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
         if (const StructDecl* st = decl.findStruct(d.type); st && d.array.empty())
             for (const Declarator& m : st->members) noteUnit(m, d.name + "." + m.name);
     };
+    // A uniform bound to the GL's state ("state.matrix.mvp"): the program
+    // reads that state, through a copy under the uniform's name.
+    auto boundState = [&](const Declarator& d) -> std::string {
+        std::string lower;
+        for (char c : d.semantic) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.rfind("state.", 0) != 0) return {};
+        const std::string state = glstateOfBinding(d.semantic);
+        if (!state.empty() && d.array.empty()) return state;
+        out.errors += "(" + std::to_string(lineOf(text, d.begin)) + ") : error: \"" + d.name + d.array +
+                      "\" is bound to " + d.semantic +
+                      (state.empty() ? ", which is no GL state the program can read\n"
+                                     : ", which is one value, not an array\n");
+        return {};
+    };
     for (const Declarator& g : decl.globals) {
+        if (const std::string state = has(g, "static") ? std::string() : boundState(g); !state.empty()) {
+            // Alone in its statement, the declaration goes; beside others,
+            // it stays an unread uniform under another name.
+            size_t from = g.begin;
+            int declarators = 0;
+            for (const Declarator& o : decl.globals)
+                if (o.statementEnd == g.statementEnd) {
+                    ++declarators;
+                    for (size_t q : o.qualifierAt) from = std::min(from, q);
+                }
+            if (declarators == 1) {
+                edit.blank(from, g.statementEnd);
+            } else {
+                edit.blank(g.afterName, g.end);
+                edit.insert(g.nameBegin, kUniformPrefix);
+            }
+            edit.insert(g.statementEnd, " static " + g.type + " " + g.name + " = " + state + ";");
+            continue;
+        }
         if (!has(g, "static")) noteUnits(g);
         // A uniform global the program writes: the uniform under another
         // name, the program's copy under its own.
@@ -787,6 +821,10 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
         std::string copies;
         for (const Declarator* p : mixed) noteUnits(*p);
         for (const Declarator* p : uniforms) {
+            if (const std::string state = boundState(*p); !state.empty()) {
+                copies += " " + p->type + " " + p->name + " = " + state + ";";
+                continue;
+            }
             noteUnits(*p);
             if (!early.count(p->name)) globals += "uniform " + p->type + " " + kUniformPrefix + p->name + p->array + "; ";
             copies += " " + p->type + " " + p->name + p->array + " = " + kUniformPrefix + p->name + ";";

@@ -689,6 +689,35 @@ void translate(const std::string& text, const std::string& entry, Stage stage, c
     t.hlsl = expandMatrixSwizzles(t.hlsl);
 }
 
+std::string glstateOfBinding(const std::string& semantic) {
+    std::string s;
+    for (char c : semantic) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (s.rfind("state.", 0) != 0) return {};
+    std::vector<std::string> parts;
+    for (size_t from = 6;;) {
+        const size_t dot = s.find('.', from);
+        parts.push_back(s.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    // The state's path as glstate spells it: a matrix's modifier comes
+    // before its name, a light product's front face goes without saying.
+    std::string path;
+    if (parts[0] == "matrix" && (parts.size() == 2 || parts.size() == 3)) {
+        path = ".matrix.";
+        if (parts.size() == 3) path += parts[2] + ".";
+        path += parts[1];
+    } else {
+        for (size_t k = 0; k < parts.size(); ++k)
+            if (!(k == 1 && parts[0].rfind("lightprod[", 0) == 0 && parts[k] == "front")) path += "." + parts[k];
+    }
+    Translation t;
+    std::string out;
+    size_t pos = 0;
+    if (!translateState(path, pos, t, out, 0) || pos != path.size() || !t.errors.empty()) return {};
+    return "glstate" + path;
+}
+
 std::string prelude(const Translation& t, Stage stage) {
     std::string p = libraryPrelude(t.library, t.arities, t.userFunctions, stage);
     for (const std::string& key : t.stateKeys) {

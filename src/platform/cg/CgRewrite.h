@@ -65,6 +65,11 @@ struct Translation {
 void translate(const std::string& text, const std::string& entry, Stage stage, const std::string& profile,
                Translation& t, bool copyGlobals = false);
 
+// The glstate value an ARB state binding names ("state.matrix.mvp.inverse"
+// is "glstate.matrix.inverse.mvp"), or empty when it names none the GLSL
+// stage fills.
+std::string glstateOfBinding(const std::string& semantic);
+
 // What the rewritten text needs before it: the library's declarations it
 // uses and the uniforms of the glstate values it reads.
 std::string prelude(const Translation& t, Stage stage);
