@@ -12,22 +12,11 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "platform/memory/AddressSanitizer.h"
 #include "show/SampleShow.h"
 #include "support/PrivateDisplay.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Resident memory of this process in MB.
 double residentMegabytes() {
@@ -75,7 +64,7 @@ TEST(SampleShowOffscreen, MemoryStaysFlatAndFramesAreDrawn) {
     EXPECT_GT(frames, 30);
     // AddressSanitizer holds freed memory back for a while: resident memory
     // then says nothing of what the show keeps.
-    if (!kAddressSanitizer) {
+    if (!sanitizers::kAddressSanitizer) {
         EXPECT_LT(memoryTo.megabytes - memoryFrom.megabytes, 64.0)
             << memoryFrom.megabytes << " MB at " << memoryFrom.time << " s, " << memoryTo.megabytes << " MB at "
             << memoryTo.time << " s, " << frames << " frames";

@@ -699,9 +699,7 @@ std::string rewriteInterface(const std::string& text, const std::string& entry, 
     // A uniform bound to the GL's state ("state.matrix.mvp"): the program
     // reads that state, through a copy under the uniform's name.
     auto boundState = [&](const Declarator& d) -> std::string {
-        std::string lower;
-        for (char c : d.semantic) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.rfind("state.", 0) != 0) return {};
+        if (!isStateBinding(d.semantic)) return {};
         const std::string state = glstateOfBinding(d.semantic);
         if (!state.empty() && d.array.empty()) return state;
         out.errors += "(" + std::to_string(lineOf(text, d.begin)) + ") : error: \"" + d.name + d.array +

@@ -288,6 +288,14 @@ std::string precisionFor(const std::string& base) {
     return base;
 }
 
+// A fixed or double type's word as it is here ("fixed3" is "half3"); empty
+// for other words.
+std::string typeOfPrecision(const std::string& w) {
+    for (const char* base : {"fixed", "double"})
+        if (namesTypeOf(w, base)) return precisionFor(base) + w.substr(std::strlen(base));
+    return std::string();
+}
+
 // float1x3 and float3x1: matrices of one row or column, which SPIR-V has
 // none of, are vectors here (mul takes a vector as the row or the column
 // it stands for). Empty for other words.
@@ -548,10 +556,8 @@ void translateInto(const std::string& s, Translation& t, std::string& out, int n
                 if (!translateState(s, i, t, out, nesting)) out += word;
             } else if (const std::string v = vectorOfOneRowMatrix(word); !v.empty()) {
                 out += v;
-            } else if (namesTypeOf(word, "fixed")) {
-                out += "half" + word.substr(5);
-            } else if (namesTypeOf(word, "double")) {
-                out += "float" + word.substr(6);
+            } else if (const std::string p = typeOfPrecision(word); !p.empty()) {
+                out += p;
             } else if (const std::string m = floatMatrixFor(word); !m.empty()) {
                 out += m;
             } else {
@@ -689,10 +695,18 @@ void translate(const std::string& text, const std::string& entry, Stage stage, c
     t.hlsl = expandMatrixSwizzles(t.hlsl);
 }
 
+bool isStateBinding(const std::string& semantic) {
+    static const char prefix[] = "state.";
+    if (semantic.size() < sizeof prefix - 1) return false;
+    for (size_t k = 0; k + 1 < sizeof prefix; ++k)
+        if (std::tolower(static_cast<unsigned char>(semantic[k])) != prefix[k]) return false;
+    return true;
+}
+
 std::string glstateOfBinding(const std::string& semantic) {
+    if (!isStateBinding(semantic)) return {};
     std::string s;
     for (char c : semantic) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (s.rfind("state.", 0) != 0) return {};
     std::vector<std::string> parts;
     for (size_t from = 6;;) {
         const size_t dot = s.find('.', from);

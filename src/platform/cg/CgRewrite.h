@@ -65,6 +65,10 @@ struct Translation {
 void translate(const std::string& text, const std::string& entry, Stage stage, const std::string& profile,
                Translation& t, bool copyGlobals = false);
 
+// Whether a semantic binds GL state as ARB programs name it ("state.",
+// in capitals or not).
+bool isStateBinding(const std::string& semantic);
+
 // The glstate value an ARB state binding names ("state.matrix.mvp.inverse"
 // is "glstate.matrix.inverse.mvp"), or empty when it names none the GLSL
 // stage fills.

@@ -1,4 +1,5 @@
 #include "platform/memory/HugePages.h"
+#include "platform/memory/AddressSanitizer.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -12,18 +13,6 @@ namespace hugepages {
 namespace {
 
 constexpr const char* kTunable = "glibc.malloc.hugetlb";
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOwnAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-#else
-constexpr bool kOwnAllocator = false;
-#endif
 
 std::string readAll(const char* path) {
     std::ifstream in(path);
@@ -42,7 +31,7 @@ std::optional<std::string> tunablesToStartWith(const std::string& thpSetting, co
 }
 
 void restartWithHugePages(char** argv) {
-    if (kOwnAllocator || !argv || !argv[0]) return;
+    if (sanitizers::kAddressSanitizer || !argv || !argv[0]) return;
     const char* before = std::getenv("GLIBC_TUNABLES");
     const std::string previous = before ? before : "";
     const std::optional<std::string> wanted =
